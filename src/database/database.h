@@ -1,0 +1,28 @@
+#pragma once
+// The local store: one SQLite connection for the whole run.
+#include <filesystem>
+#include <memory>
+
+#include "lib/result.h"
+
+struct sqlite3;
+
+namespace tabrivo {
+
+class Database {
+ public:
+  // Opens or creates the file (and its folder), brings the schema up to date
+  // and puts the default rows in place. (`new` is a keyword, hence the name.)
+  static Result<Database> create(const std::filesystem::path& path);
+
+  sqlite3* conn() const { return conn_.get(); }
+
+ private:
+  struct Closer {
+    void operator()(sqlite3* db) const;
+  };
+  explicit Database(sqlite3* db) : conn_(db) {}
+  std::unique_ptr<sqlite3, Closer> conn_;
+};
+
+}  // namespace tabrivo

@@ -1,0 +1,30 @@
+#pragma once
+// Taking a command's arguments from its invocation, one key at a time, by kind.
+// Every failure is already the full reply text:
+// "invalid args `{key}` for command `{command}`: {reason}".
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/command.h"
+
+namespace tabrivo {
+
+class Args {
+ public:
+  explicit Args(const Invocation& inv) : inv_(inv) {}
+
+  Result<std::string> text(const char* key) const;
+  Result<std::int32_t> i32(const char* key) const;
+  Result<std::optional<std::string>> opt_text(const char* key) const;
+  Result<std::optional<std::int32_t>> opt_i32(const char* key) const;
+  Result<json> value(const char* key) const;   // any value, null included; key must be present
+  Result<json> list(const char* key) const;    // a JSON array
+  Result<std::vector<std::uint8_t>> bytes(const char* key) const;  // array of 0..255
+
+ private:
+  const Invocation& inv_;
+};
+
+}  // namespace tabrivo
