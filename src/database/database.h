@@ -13,6 +13,8 @@ class Database {
  public:
   // Opens or creates the file (and its folder), brings the schema up to date
   // and puts the default rows in place. (`new` is a keyword, hence the name.)
+  // Failures: "Invalid database path", the system's text for a folder that
+  // cannot be created, or the engine's text.
   static Result<Database> create(const std::filesystem::path& path);
 
   sqlite3* conn() const { return conn_.get(); }

@@ -1,9 +1,108 @@
 #include "lib/app.h"
 
+#include <pthread.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "database/database.h"
+#include "host/context.h"
+#include "host/embedded.h"
+#include "host/host.h"
+#include "lib/app_state.h"
+#include "lib/command.h"
+#include "lib/logging.h"
 
 namespace tabrivo {
+namespace {
 
-void run() { std::exit(0); }
+constexpr std::size_t kStartupStack = 8 * 1024 * 1024;
+
+struct ContextBuild {
+  EmbeddedAssetSet assets;
+  std::unique_ptr<host::AppContext> context;
+  bool failed = false;
+};
+
+void* build_context_thread(void* arg) {
+  auto* job = static_cast<ContextBuild*>(arg);
+  try {
+    job->context = host::build_app_context(job->assets);
+  } catch (...) {
+    job->failed = true;
+  }
+  return nullptr;
+}
+
+// Builds the window context on a thread of its own with an 8 MiB stack and waits for it.
+std::unique_ptr<host::AppContext> build_context(EmbeddedAssetSet assets) {
+  ContextBuild job{assets, nullptr, false};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  int err = pthread_attr_setstacksize(&attr, kStartupStack);
+  pthread_t thread;
+  if (err == 0) err = pthread_create(&thread, &attr, build_context_thread, &job);
+  pthread_attr_destroy(&attr);
+  if (err != 0) {
+    fail_startup("unable to create thread with 8MiB stack: " + std::string(std::strerror(err)) +
+                 " (os error " + std::to_string(err) + ")");
+  }
+  pthread_setname_np(thread, "context-build");
+  pthread_join(thread, nullptr);
+  if (job.failed) fail_startup("the generated application context panicked during its creation");
+  return std::move(job.context);
+}
+
+Result<std::filesystem::path> data_dir_or_fail(host::App& app) {
+  auto dir = app.app_data_dir();
+  if (!dir) fail_startup("Failed to get app data dir: " + dir.error());
+  return dir;
+}
+
+}  // namespace
+
+void fail_startup(std::string_view message) {
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(nullptr);
+  // No destructors: worker and toolkit threads may still be running.
+  std::_Exit(101);
+}
+
+void setup(host::App& app) {
+  auto dir = data_dir_or_fail(app);
+  auto db = Database::create(*dir / "tabrivo.db");
+  if (!db) fail_startup("Failed to initialize database: " + db.error());
+
+  auto state = std::make_shared<AppState>(app.runtime(), std::move(db).value());
+
+  const std::filesystem::path logs = *data_dir_or_fail(app) / "logs";
+  std::error_code ignored;
+  std::filesystem::create_directories(logs, ignored);  // a failure shows when the log file is opened
+  Status log = logging::install(logs / "app.log");
+  if (!log) fail_startup(log.error());
+
+  app.manage(std::move(state));
+}
+
+void run() {
+  logging::route_glib_records();
+
+  host::Builder builder;
+  builder.setup(setup);
+  builder.plugin(host::Plugin::FileSystem).plugin(host::Plugin::Dialogs).plugin(host::Plugin::Opener);
+  builder.invoke_handler(dispatch_command);
+
+  auto context = build_context(embedded_asset_set());
+  auto app = builder.build(std::move(context));
+  if (!app) fail_startup("error while running the application: " + app.error());
+  app.value()->run();
+  std::abort();  // the host's loop ends the process itself; a virtual call hides that from the compiler
+}
 
 }  // namespace tabrivo

@@ -19,11 +19,17 @@ class Args {
   Result<std::int32_t> i32(const char* key) const;
   Result<std::optional<std::string>> opt_text(const char* key) const;
   Result<std::optional<std::int32_t>> opt_i32(const char* key) const;
-  Result<json> value(const char* key) const;   // any value, null included; key must be present
-  Result<json> list(const char* key) const;    // a JSON array
+  Result<json> value(const char* key) const;  // any value, null included; key must be present
+  Result<json> list(const char* key) const;   // a JSON array
   Result<std::vector<std::uint8_t>> bytes(const char* key) const;  // array of 0..255
 
  private:
+  // The member under `key`, or nullptr when there is none; fails for a bytes payload.
+  Result<const json*> find(const char* key) const;
+  // find(), failing also when the key is absent.
+  Result<const json*> require(const char* key) const;
+  Error fail(const char* key, const std::string& reason) const;
+
   const Invocation& inv_;
 };
 

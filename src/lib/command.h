@@ -26,7 +26,7 @@ struct BytesPayload {
 
 struct Invocation {
   std::string cmd;
-  std::variant<json, BytesPayload> payload;   // the argument object, or raw bytes
+  std::variant<json, BytesPayload> payload;    // the argument object, or raw bytes
   std::map<std::string, std::string> headers;  // request headers sent along
   // Sends the one reply. The host makes it safe to call from any thread.
   std::function<void(Result<json>)> reply;
@@ -69,5 +69,14 @@ std::span<const CommandRow> redmine_commands();  // lib/redmine_commands.cpp
 // Starts the command named by inv.cmd inline or as a task and returns true, or
 // returns false at once when no command bears that name.
 bool dispatch_command(Invocation&& inv, const CommandEnv& env);
+
+// The same over a table of one's own (exact, case-sensitive name match).
+bool dispatch_command_in(std::span<const CommandRow> table, Invocation&& inv, const CommandEnv& env);
+
+// The union of the three modules' rows, in module order.
+std::span<const CommandRow> all_commands();
+
+// Every name the front-end may call, each once.
+std::span<const std::string_view> expected_command_names();
 
 }  // namespace tabrivo

@@ -1,7 +1,113 @@
+#include <asio/post.hpp>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <vector>
+
 #include "lib/command.h"
 
 namespace tabrivo {
+namespace {
 
-bool dispatch_command(Invocation&&, const CommandEnv&) { return false; }
+constexpr std::string_view kExpectedNames[] = {
+    "get_config_velk",
+    "save_config_velk",
+    "get_accounts_velk",
+    "add_account_velk",
+    "delete_account_velk",
+    "get_columns_velk",
+    "save_columns_velk",
+    "get_priority_colors_velk",
+    "save_priority_color_velk",
+    "get_saved_filters_velk",
+    "save_filter_velk",
+    "delete_filter_velk",
+    "setup_redmine",
+    "get_current_user_velk",
+    "get_projects_velk",
+    "get_project_details_velk",
+    "create_project_velk",
+    "get_users_velk",
+    "get_trackers_velk",
+    "get_statuses_velk",
+    "get_priorities_velk",
+    "get_activities_velk",
+    "get_issues_velk",
+    "get_issue_details_velk",
+    "search_issues_velk",
+    "create_issue_velk",
+    "update_issue_velk",
+    "delete_issue_velk",
+    "get_time_entries_velk",
+    "log_time_velk",
+    "update_time_entry_velk",
+    "open_logs_velk",
+    "open_browser",
+    "save_file_native",
+};
+
+// Holds the host's reply so that a command that throws still gets exactly one reply.
+class ReplyOnce {
+ public:
+  explicit ReplyOnce(std::function<void(Result<json>)> send) : send_(std::move(send)) {}
+  void send(Result<json> r) {
+    if (!sent_.exchange(true) && send_) send_(std::move(r));
+  }
+
+ private:
+  std::atomic<bool> sent_{false};
+  std::function<void(Result<json>)> send_;
+};
+
+void run_command(CommandFn fn, CommandCall&& call) {
+  auto once = std::make_shared<ReplyOnce>(std::move(call.inv.reply));
+  call.inv.reply = [once](Result<json> r) { once->send(std::move(r)); };
+  try {
+    fn(std::move(call));
+  } catch (const std::exception& e) {
+    once->send(make_error(e.what()));
+  } catch (...) {
+    once->send(make_error("the command failed"));
+  }
+}
+
+}  // namespace
+
+std::span<const std::string_view> expected_command_names() { return kExpectedNames; }
+
+std::span<const CommandRow> all_commands() {
+  static const std::vector<CommandRow> rows = [] {
+    std::vector<CommandRow> all;
+    for (auto part : {utility_commands(), store_commands(), redmine_commands()})
+      all.insert(all.end(), part.begin(), part.end());
+    return all;
+  }();
+  return rows;
+}
+
+bool dispatch_command_in(std::span<const CommandRow> table, Invocation&& inv, const CommandEnv& env) {
+  const CommandRow* row = nullptr;
+  for (const auto& r : table) {
+    if (r.name == inv.cmd) {  // length first, then the bytes; no folding, no trimming
+      row = &r;
+      break;
+    }
+  }
+  if (row == nullptr) return false;
+
+  CommandCall call{std::move(inv), env.state, env.app};
+  if (row->start == Start::Inline) {
+    run_command(row->run, std::move(call));
+  } else {
+    // The whole invocation moves into the task; its arguments are read there.
+    asio::post(env.runtime,
+               [fn = row->run, call = std::move(call)]() mutable { run_command(fn, std::move(call)); });
+  }
+  return true;
+}
+
+bool dispatch_command(Invocation&& inv, const CommandEnv& env) {
+  return dispatch_command_in(all_commands(), std::move(inv), env);
+}
 
 }  // namespace tabrivo

@@ -1,0 +1,40 @@
+#pragma once
+// The asset provider: the embedded front-end files by request path, decoded from
+// their Brotli streams when asked for.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "host/embedded.h"
+#include "lib/result.h"
+
+namespace tabrivo::host {
+
+struct Asset {
+  std::string bytes;
+  std::string_view mime_type;  // with "; charset=utf-8" for text
+};
+
+// The Content-Type for a request path, by its extension (application/octet-stream
+// for one we do not know).
+std::string_view mime_type_for(std::string_view path);
+
+class AssetProvider {
+ public:
+  explicit AssetProvider(EmbeddedAssetSet set);
+
+  // Looks `path` up exactly as given: leading "/" included, case-sensitive, no
+  // decoding or normalising. Nothing when it is no key; an error when the stored
+  // stream does not decode to the recorded size.
+  Result<std::optional<Asset>> get(std::string_view path) const;
+
+  bool contains(std::string_view path) const { return index_.contains(path); }
+  const EmbeddedAssetSet& set() const { return set_; }
+
+ private:
+  EmbeddedAssetSet set_;
+  std::unordered_map<std::string_view, const EmbeddedFile*> index_;
+};
+
+}  // namespace tabrivo::host

@@ -1,0 +1,159 @@
+#include "host/bridge.h"
+
+#include <glib.h>
+
+#include <atomic>
+#include <exception>
+#include <utility>
+
+#include "host/host_commands.h"
+
+namespace tabrivo::host {
+namespace {
+
+constexpr const char* kNoReply = "the command ended without replying";
+
+struct Delivery {
+  std::function<void(std::string)> deliver;
+  std::string text;
+};
+
+void deliver_on_main(std::function<void(std::string)> deliver, std::string text) {
+  auto* d = new Delivery{std::move(deliver), std::move(text)};
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer p) -> gboolean {
+        auto* d = static_cast<Delivery*>(p);
+        if (d->deliver) d->deliver(std::move(d->text));
+        return G_SOURCE_REMOVE;
+      },
+      d, [](gpointer p) { delete static_cast<Delivery*>(p); });
+}
+
+class ReplyBox {
+ public:
+  explicit ReplyBox(std::function<void(std::string)> deliver) : deliver_(std::move(deliver)) {}
+  ~ReplyBox() {
+    if (!sent_.exchange(true)) deliver_on_main(std::move(deliver_), reply_text(make_error(kNoReply)));
+  }
+  void send(const Result<json>& r) {
+    if (!sent_.exchange(true)) deliver_on_main(std::move(deliver_), reply_text(r));
+  }
+
+ private:
+  std::atomic<bool> sent_{false};
+  std::function<void(std::string)> deliver_;
+};
+
+std::optional<Plugin> plugin_of(std::string_view module) {
+  if (module == "fs") return Plugin::FileSystem;
+  if (module == "dialog") return Plugin::Dialogs;
+  if (module == "opener") return Plugin::Opener;
+  return std::nullopt;  // a core module: always there
+}
+
+}  // namespace
+
+Result<Invocation> parse_request(std::string_view text) {
+  const json doc = json::parse(text, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) return make_error("invalid bridge message: not a JSON object");
+  const auto cmd = doc.find("cmd");
+  if (cmd == doc.end() || !cmd->is_string()) return make_error("invalid bridge message: `cmd` must be a string");
+  Invocation inv;
+  inv.cmd = cmd->get<std::string>();
+  if (const auto h = doc.find("headers"); h != doc.end() && !h->is_null()) {
+    if (!h->is_object()) return make_error("invalid bridge message: `headers` must be an object");
+    for (const auto& [name, value] : h->items()) {
+      if (!value.is_string()) return make_error("invalid bridge message: header `" + name + "` must be a string");
+      inv.headers[name] = value.get<std::string>();
+    }
+  }
+  const auto bytes = doc.find("bytes");
+  const auto args = doc.find("args");
+  if (bytes != doc.end() && args != doc.end()) {
+    return make_error("invalid bridge message: both `args` and `bytes` given");
+  }
+  if (bytes != doc.end()) {
+    if (!bytes->is_string()) return make_error("invalid bridge message: `bytes` must be Base64 text");
+    const std::string& b64 = bytes->get_ref<const std::string&>();
+    for (char c : b64) {
+      const bool ok = g_ascii_isalnum(c) || c == '+' || c == '/' || c == '=';
+      if (!ok) return make_error("invalid bridge message: `bytes` must be Base64 text");
+    }
+    gsize len = 0;
+    guchar* raw = g_base64_decode(b64.c_str(), &len);
+    inv.payload = BytesPayload{std::string(reinterpret_cast<const char*>(raw), len)};
+    g_free(raw);
+  } else if (args != doc.end() && !args->is_null()) {
+    if (!args->is_object()) return make_error("invalid bridge message: `args` must be an object");
+    inv.payload = *args;
+  } else {
+    inv.payload = json::object();
+  }
+  return inv;
+}
+
+std::string reply_text(const Result<json>& result) {
+  json out = result.ok() ? json{{"ok", result.value()}} : json{{"err", result.error()}};
+  return out.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::function<void(Result<json>)> main_thread_reply(std::function<void(std::string)> deliver) {
+  auto box = std::make_shared<ReplyBox>(std::move(deliver));
+  return [box](Result<json> r) { box->send(r); };
+}
+
+std::string not_found(std::string_view command) { return "Command " + std::string(command) + " not found"; }
+
+CommandRouter::CommandRouter(const AppContext& context, std::set<Plugin> plugins, InvokeHandler handler,
+                             HostPlatform& platform, asio::any_io_executor runtime, std::string window_label)
+    : context_(context),
+      plugins_(std::move(plugins)),
+      handler_(std::move(handler)),
+      platform_(platform),
+      runtime_(std::move(runtime)),
+      window_label_(std::move(window_label)),
+      fs_(resolve_path_variables(context.config.identifier)) {}
+
+void CommandRouter::serve(Invocation&& inv) {
+  if (!state_) {
+    held_.push_back(std::move(inv));
+    return;
+  }
+  route(std::move(inv));
+}
+
+void CommandRouter::set_state(std::shared_ptr<AppState> state) {
+  state_ = std::move(state);
+  while (state_ && !held_.empty()) {
+    Invocation inv = std::move(held_.front());
+    held_.pop_front();
+    route(std::move(inv));
+  }
+}
+
+void CommandRouter::route(Invocation&& inv) {
+  const std::string name = inv.cmd;
+  auto reply = inv.reply;
+  try {
+    if (name.starts_with("plugin:")) {
+      const auto grants = context_.permissions.admit(name, window_label_);
+      if (grants.empty()) return reply(make_error(acl_refusal(name)));
+      const auto parts = split_host_command(name);
+      const auto plugin = parts ? plugin_of(parts->first) : std::nullopt;
+      if (plugin && !plugins_.contains(*plugin)) return reply(make_error(not_found(name)));
+      const HostCommandFn fn = find_host_command(name);
+      if (fn == nullptr) return reply(make_error(not_supported(name)));
+      fn(HostCall{std::move(inv), context_.permissions.scopes_for(name, grants), *this});
+      return;
+    }
+    const CommandEnv env{runtime_, state_, AppHandle{context_.config.identifier}};
+    if (!handler_ || !handler_(std::move(inv), env)) reply(make_error(not_found(name)));
+  } catch (const std::exception& e) {
+    reply(make_error(e.what()));
+  } catch (...) {
+    reply(make_error("the command failed"));
+  }
+}
+
+}  // namespace tabrivo::host

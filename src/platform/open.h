@@ -1,0 +1,17 @@
+#pragma once
+// Handing a URL or a folder to the desktop's default handler (GIO), never to a shell.
+#include <filesystem>
+#include <string>
+
+#include "lib/result.h"
+
+namespace tabrivo::platform {
+
+// Opens `uri` with the default handler of its scheme (the browser for http and
+// https) without waiting for it. The failure text is GIO's description.
+Status open_uri(const std::string& uri);
+
+// Shows the folder at `path` in the default file browser.
+Status open_folder(const std::filesystem::path& path);
+
+}  // namespace tabrivo::platform

@@ -1,0 +1,279 @@
+#include "redmine/http_client.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <string_view>
+
+namespace tabrivo {
+
+namespace {
+
+std::once_flag g_curl_init;
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool starts_with_nocase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (ascii_lower(s[i]) != prefix[i]) return false;
+  }
+  return true;
+}
+
+std::string_view trim_header_value(std::string_view v) {
+  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+  while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r' || v.back() == '\n')) {
+    v.remove_suffix(1);
+  }
+  return v;
+}
+
+// The URL parser's own clean-up of typed addresses: surrounding spaces and
+// control characters go, and tabs and line breaks inside are dropped.
+std::string clean_url(std::string_view url) {
+  auto c0_or_space = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+  while (!url.empty() && c0_or_space(url.front())) url.remove_prefix(1);
+  while (!url.empty() && c0_or_space(url.back())) url.remove_suffix(1);
+  std::string out;
+  out.reserve(url.size());
+  for (char c : url) {
+    if (c != '\t' && c != '\n' && c != '\r') out += c;
+  }
+  return out;
+}
+
+std::string transport_error_text(CURLcode rc, const char* errbuf) {
+  std::string detail = (errbuf != nullptr && errbuf[0] != '\0') ? errbuf : curl_easy_strerror(rc);
+  switch (rc) {
+    case CURLE_OPERATION_TIMEDOUT:
+      return "request timeout: " + detail;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return "invalid URL: " + detail;
+    case CURLE_TOO_MANY_REDIRECTS:
+      return "too many redirects: " + detail;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_WEIRD_SERVER_REPLY:
+      return "connection error: " + detail;
+    default:
+      return "request error: " + detail;
+  }
+}
+
+// What the callbacks learn during one transfer.
+struct Exchange {
+  BodyRead read = BodyRead::Always;
+  std::string body;
+  long header_status = 0;        // status of the response whose headers are arriving
+  bool has_location = false;     // that response names a redirect target
+  bool empty_by_length = false;  // and announces "Content-Length: 0"
+  bool headers_done = false;     // the final response's headers are complete
+  bool stopped_for_status = false;
+};
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* x = static_cast<Exchange*>(user);
+  std::size_t len = size * count;
+  std::string_view line(data, len);
+  if (line.starts_with("HTTP/")) {
+    x->header_status = 0;
+    std::size_t sp = line.find(' ');
+    if (sp != std::string_view::npos) {
+      for (std::size_t i = sp + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+        x->header_status = x->header_status * 10 + (line[i] - '0');
+        if (x->header_status > 999) break;
+      }
+    }
+    x->has_location = x->empty_by_length = x->headers_done = false;
+    return len;
+  }
+  if (line == "\r\n" || line == "\n") {
+    long s = x->header_status;
+    bool interim = s >= 100 && s < 200;
+    bool followed = s >= 300 && s < 400 && x->has_location;
+    if (!interim && !followed) {
+      x->headers_done = true;
+      bool success = s >= 200 && s <= 299;
+      if (x->read == BodyRead::SuccessOnly && !success && !x->empty_by_length) {
+        // The status decides the outcome; a body is not waited for.
+        x->stopped_for_status = true;
+        return 0;
+      }
+    }
+    return len;
+  }
+  if (starts_with_nocase(line, "location:")) {
+    x->has_location = !trim_header_value(line.substr(9)).empty();
+  } else if (starts_with_nocase(line, "content-length:")) {
+    x->empty_by_length = trim_header_value(line.substr(15)) == "0";
+  }
+  return len;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* x = static_cast<Exchange*>(user);
+  x->body.append(data, size * count);
+  return size * count;
+}
+
+struct UrlHandle {
+  CURLU* u = curl_url();
+  ~UrlHandle() { curl_url_cleanup(u); }
+};
+
+std::string url_part(CURLU* u, CURLUPart part) {
+  char* out = nullptr;
+  if (curl_url_get(u, part, &out, 0) != CURLUE_OK || out == nullptr) return {};
+  std::string s(out);
+  curl_free(out);
+  return s;
+}
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? v : "";
+}
+
+}  // namespace
+
+struct HttpClient::Handle {
+  CURL* easy = nullptr;
+  curl_slist* headers = nullptr;
+  // libcurl ignores upper-case HTTP_PROXY (a CGI precaution); a desktop
+  // program honours it when the lower-case form is unset.
+  std::string http_proxy;
+  double last_seconds = 0;
+
+  ~Handle() {
+    if (easy != nullptr) curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
+  }
+};
+
+HttpClient::HttpClient(std::unique_ptr<Handle> h) : h_(std::move(h)) {}
+HttpClient::HttpClient(HttpClient&&) noexcept = default;
+HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
+HttpClient::~HttpClient() = default;
+
+Result<HttpClient> HttpClient::create(const std::vector<std::string>& headers) {
+  std::call_once(g_curl_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  auto h = std::make_unique<Handle>();
+  h->easy = curl_easy_init();
+  if (h->easy == nullptr) return make_error("failed to create the HTTP client");
+  for (const std::string& line : headers) {
+    curl_slist* next = curl_slist_append(h->headers, line.c_str());
+    if (next == nullptr) return make_error("failed to create the HTTP client");
+    h->headers = next;
+  }
+  // Without this, libcurl holds POST bodies over 1 KiB back until the server
+  // answers "100 Continue".
+  curl_slist* next = curl_slist_append(h->headers, "Expect:");
+  if (next == nullptr) return make_error("failed to create the HTTP client");
+  h->headers = next;
+  if (env("http_proxy").empty()) h->http_proxy = env("HTTP_PROXY");
+  return HttpClient(std::move(h));
+}
+
+double HttpClient::last_transfer_seconds() const { return h_->last_seconds; }
+
+Result<HttpResponse> HttpClient::send(HttpMethod method, const std::string& url, const std::string* body,
+                                      BodyRead read) {
+  CURL* easy = h_->easy;
+  curl_easy_reset(easy);  // keeps the open connections
+  h_->last_seconds = 0;
+
+  UrlHandle u;
+  if (u.u == nullptr) return make_error("request error: out of memory");
+  std::string cleaned = clean_url(url);
+  if (CURLUcode uc = curl_url_set(u.u, CURLUPART_URL, cleaned.c_str(), 0); uc != CURLUE_OK) {
+    return make_error(std::string("invalid URL: ") + curl_url_strerror(uc));
+  }
+  if (url_part(u.u, CURLUPART_HOST).empty()) return make_error("invalid URL: empty host");
+  std::string scheme = url_part(u.u, CURLUPART_SCHEME);
+
+  char errbuf[CURL_ERROR_SIZE] = {0};
+  Exchange x;
+  x.read = read;
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_CURLU, u.u);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, kTimeoutMs);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, h_->headers);
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, kIdleSeconds);
+  curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &x);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &x);
+  if (scheme == "http" && !h_->http_proxy.empty()) {
+    curl_easy_setopt(easy, CURLOPT_PROXY, h_->http_proxy.c_str());  // NO_PROXY still applies
+  }
+  switch (method) {
+    case HttpMethod::Get:
+      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+      break;
+    case HttpMethod::Delete:
+      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+      curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
+      break;
+    case HttpMethod::Post:
+    case HttpMethod::Put: {
+      static const std::string kNoBody;
+      const std::string& b = body != nullptr ? *body : kNoBody;
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(b.size()));
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, b.data());
+      if (method == HttpMethod::Put) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
+      break;
+    }
+  }
+
+  CURLcode rc = curl_easy_perform(easy);
+  curl_off_t micros = 0;
+  if (curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &micros) == CURLE_OK) h_->last_seconds = micros / 1e6;
+
+  if (rc != CURLE_OK && !x.stopped_for_status && !x.headers_done) {
+    return make_error(transport_error_text(rc, errbuf));
+  }
+  HttpResponse r;
+  r.status = x.header_status;
+  long code = 0;
+  if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code != 0) r.status = code;
+  char* ctype = nullptr;
+  if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &ctype) == CURLE_OK && ctype != nullptr) {
+    r.content_type = ctype;
+  }
+  if (x.stopped_for_status) {
+    x.body.clear();
+  } else if (rc != CURLE_OK) {
+    r.body_error = "error reading response body: " + transport_error_text(rc, errbuf);
+  }
+  r.body = std::move(x.body);
+  return r;
+}
+
+}  // namespace tabrivo

@@ -1,0 +1,58 @@
+#pragma once
+// One libcurl handle with fixed defaults: the HTTP client of one Redmine
+// connection. Connections stay open in the handle's cache between requests, so
+// the client must be used by one thread at a time (the Redmine lock sees to it).
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/result.h"
+
+namespace tabrivo {
+
+enum class HttpMethod { Get, Post, Put, Delete };
+
+// What a request wants of its reply body.
+enum class BodyRead {
+  SuccessOnly,  // a status outside 200-299 leaves the body unread
+  Always,
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::string content_type;  // the final response's Content-Type, "" when absent
+  std::string body;          // raw bytes
+  // Set when the status arrived but the body could not be read whole (time-out,
+  // broken connection); `body` then holds what came.
+  std::optional<std::string> body_error;
+};
+
+class HttpClient {
+ public:
+  // Every request carries `headers` ("name: value" lines, or "name;" for an empty value).
+  static Result<HttpClient> create(const std::vector<std::string>& headers);
+
+  HttpClient(HttpClient&&) noexcept;
+  HttpClient& operator=(HttpClient&&) noexcept;
+  ~HttpClient();
+
+  // Sends one request; `body` (JSON text) only for POST and PUT. Fails with the
+  // transport's text when the URL is unusable or no reply status arrives.
+  Result<HttpResponse> send(HttpMethod method, const std::string& url, const std::string* body,
+                            BodyRead read);
+
+  // Seconds from the start of the last request until its reply was read whole.
+  double last_transfer_seconds() const;
+
+  static constexpr long kTimeoutMs = 15000;
+  static constexpr long kMaxRedirects = 10;
+  static constexpr long kIdleSeconds = 90;
+
+ private:
+  struct Handle;
+  explicit HttpClient(std::unique_ptr<Handle> h);
+  std::unique_ptr<Handle> h_;
+};
+
+}  // namespace tabrivo
