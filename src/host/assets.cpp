@@ -50,8 +50,8 @@ Result<std::optional<Asset>> AssetProvider::get(std::string_view path) const {
   const EmbeddedFile& f = *it->second;
   std::string out(f.decoded_size, '\0');
   std::size_t size = out.size();
-  const auto rc = BrotliDecoderDecompress(f.brotli_size, f.brotli, &size,
-                                          reinterpret_cast<std::uint8_t*>(out.data()));
+  const auto rc =
+      BrotliDecoderDecompress(f.brotli_size, f.brotli, &size, reinterpret_cast<std::uint8_t*>(out.data()));
   if (rc != BROTLI_DECODER_RESULT_SUCCESS || size != f.decoded_size) {
     return make_error("the embedded file " + std::string(path) + " does not decode");
   }

@@ -58,13 +58,15 @@ Result<Invocation> parse_request(std::string_view text) {
   const json doc = json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) return make_error("invalid bridge message: not a JSON object");
   const auto cmd = doc.find("cmd");
-  if (cmd == doc.end() || !cmd->is_string()) return make_error("invalid bridge message: `cmd` must be a string");
+  if (cmd == doc.end() || !cmd->is_string())
+    return make_error("invalid bridge message: `cmd` must be a string");
   Invocation inv;
   inv.cmd = cmd->get<std::string>();
   if (const auto h = doc.find("headers"); h != doc.end() && !h->is_null()) {
     if (!h->is_object()) return make_error("invalid bridge message: `headers` must be an object");
     for (const auto& [name, value] : h->items()) {
-      if (!value.is_string()) return make_error("invalid bridge message: header `" + name + "` must be a string");
+      if (!value.is_string())
+        return make_error("invalid bridge message: header `" + name + "` must be a string");
       inv.headers[name] = value.get<std::string>();
     }
   }

@@ -61,7 +61,8 @@ class HostPlatform {
 
   virtual ~HostPlatform() = default;
   // The chosen file's absolute path, or nothing when the user cancelled.
-  virtual void save_dialog(SaveDialog options, std::function<void(Result<std::optional<std::string>>)> done) = 0;
+  virtual void save_dialog(SaveDialog options,
+                           std::function<void(Result<std::optional<std::string>>)> done) = 0;
   // True when the user accepted (OK / Yes).
   virtual void message_dialog(MessageDialog options, std::function<void(bool)> done) = 0;
   // Hands the URL to the desktop's default handler for its scheme.

@@ -11,7 +11,8 @@ namespace {
 
 json parse_or_throw(std::string_view text, const char* what) {
   json doc = json::parse(text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) throw std::runtime_error(std::string(what) + " is not a JSON object");
+  if (doc.is_discarded() || !doc.is_object())
+    throw std::runtime_error(std::string(what) + " is not a JSON object");
   return doc;
 }
 
@@ -63,8 +64,8 @@ Icon decode_icon(std::span<const unsigned char> png) {
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
   if (loader == nullptr) throw std::runtime_error("no PNG loader for the window icon");
   GError* err = nullptr;
-  const bool fed = gdk_pixbuf_loader_write(loader, png.data(), png.size(), &err) &&
-                   gdk_pixbuf_loader_close(loader, &err);
+  const bool fed =
+      gdk_pixbuf_loader_write(loader, png.data(), png.size(), &err) && gdk_pixbuf_loader_close(loader, &err);
   GdkPixbuf* pb = fed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
   g_clear_error(&err);
   if (pb == nullptr || !gdk_pixbuf_get_has_alpha(pb) || gdk_pixbuf_get_bits_per_sample(pb) != 8 ||
@@ -103,7 +104,8 @@ std::string app_url(std::string_view page) {
 std::unique_ptr<AppContext> build_app_context(EmbeddedAssetSet assets) {
   AppConfig config = config_from(parse_or_throw(app_config_json(), "config/app.json"));
   PackageInfo package{config.product_name, config.version};
-  auto table = CommandPermissionTable::from_json(parse_or_throw(permissions_json(), "config/permissions.json"));
+  auto table =
+      CommandPermissionTable::from_json(parse_or_throw(permissions_json(), "config/permissions.json"));
   if (!table) throw std::runtime_error(table.error());
   for (const auto& [key, grants] : table->allowed) {
     for (const auto& g : grants) {

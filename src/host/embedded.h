@@ -7,8 +7,8 @@
 namespace tabrivo {
 
 struct EmbeddedFile {
-  std::string_view key;            // request path with its leading "/", e.g. "/index.html"
-  const unsigned char* brotli;     // the compressed stream
+  std::string_view key;         // request path with its leading "/", e.g. "/index.html"
+  const unsigned char* brotli;  // the compressed stream
   std::size_t brotli_size;
   std::size_t decoded_size;
 };

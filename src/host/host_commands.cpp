@@ -15,8 +15,8 @@ namespace tabrivo::host {
 namespace {
 
 Error bad_args(const HostCall& c, std::string_view key, std::string_view reason) {
-  return make_error("invalid args `" + std::string(key) + "` for command `" + c.inv.cmd + "`: " +
-                    std::string(reason));
+  return make_error("invalid args `" + std::string(key) + "` for command `" + c.inv.cmd +
+                    "`: " + std::string(reason));
 }
 
 const json* arg(const HostCall& c, const char* key) {
@@ -41,7 +41,8 @@ void app_version(HostCall&& c) { c.reply(json(c.host.context().package.version))
 void app_identifier(HostCall&& c) { c.reply(json(c.host.context().config.identifier)); }
 void host_version(HostCall&& c) {
   c.reply(json("WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
-               std::to_string(webkit_get_minor_version()) + "." + std::to_string(webkit_get_micro_version())));
+               std::to_string(webkit_get_minor_version()) + "." +
+               std::to_string(webkit_get_micro_version())));
 }
 
 // --- dialog ---
@@ -112,9 +113,8 @@ void message_like(HostCall&& c, HostPlatform::Buttons buttons, bool answers) {
   if (*kind == "warning") d.kind = HostPlatform::Kind::Warning;
   if (*kind == "error") d.kind = HostPlatform::Kind::Error;
   auto reply = std::move(c.inv.reply);
-  c.host.platform().message_dialog(std::move(d), [reply, answers](bool accepted) {
-    reply(answers ? json(accepted) : json(nullptr));
-  });
+  c.host.platform().message_dialog(
+      std::move(d), [reply, answers](bool accepted) { reply(answers ? json(accepted) : json(nullptr)); });
 }
 
 void dialog_message(HostCall&& c) { message_like(std::move(c), HostPlatform::Buttons::Ok, false); }

@@ -46,7 +46,8 @@ using SimpleTokens = std::vector<SimpleToken>;
 
 SimpleTokens star_tokens(std::string_view pattern) {
   SimpleTokens out;
-  for (char c : pattern) out.push_back(c == '*' ? SimpleToken{SimpleToken::Star, 0} : SimpleToken{SimpleToken::Char, c});
+  for (char c : pattern)
+    out.push_back(c == '*' ? SimpleToken{SimpleToken::Star, 0} : SimpleToken{SimpleToken::Char, c});
   return out;
 }
 
@@ -114,7 +115,8 @@ Result<CommandPermissionTable> CommandPermissionTable::from_json(const json& doc
     for (const auto& [key, value] : command_scopes.items()) {
       std::uint64_t n = 0;
       auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), n);
-      if (ec != std::errc() || end != key.data() + key.size()) throw std::runtime_error("scope number " + key);
+      if (ec != std::errc() || end != key.data() + key.size())
+        throw std::runtime_error("scope number " + key);
       t.command_scopes[n] = scope_list(value);
     }
     for (const auto& [key, value] : module_scopes.items()) {
@@ -186,7 +188,9 @@ bool label_matches(std::string_view pattern, std::string_view label) {
   return glob(star_tokens(pattern), label, true);
 }
 
-bool url_matches(std::string_view pattern, std::string_view url) { return glob(star_tokens(pattern), url, true); }
+bool url_matches(std::string_view pattern, std::string_view url) {
+  return glob(star_tokens(pattern), url, true);
+}
 
 bool url_in_scope(const ScopeList& scope, std::string_view url) {
   auto hit = [url](const std::vector<json>& list) {

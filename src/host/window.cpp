@@ -63,8 +63,8 @@ bool is_app_uri(const char* uri) {
 void finish_with(WebKitURISchemeRequest* request, guint status, const char* reason, std::string body,
                  std::string_view mime) {
   auto* bytes = new std::string(std::move(body));
-  GBytes* gb = g_bytes_new_with_free_func(bytes->data(), bytes->size(),
-                                          [](gpointer p) { delete static_cast<std::string*>(p); }, bytes);
+  GBytes* gb = g_bytes_new_with_free_func(
+      bytes->data(), bytes->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, bytes);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(gb);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(gb)));
@@ -137,7 +137,8 @@ class GtkPlatform final : public HostPlatform {
     } else {
       const std::filesystem::path dir =
           suggested.is_absolute() ? suggested.parent_path() : std::filesystem::path(default_folder_);
-      if (!dir.empty() && std::filesystem::is_directory(dir)) gtk_file_chooser_set_current_folder(chooser, dir.c_str());
+      if (!dir.empty() && std::filesystem::is_directory(dir))
+        gtk_file_chooser_set_current_folder(chooser, dir.c_str());
       if (suggested.has_filename()) gtk_file_chooser_set_current_name(chooser, suggested.filename().c_str());
     }
     for (const auto& f : o.filters) {
@@ -171,8 +172,9 @@ class GtkPlatform final : public HostPlatform {
   }
 
   void message_dialog(MessageDialog o, std::function<void(bool)> done) override {
-    GtkWidget* d = gtk_message_dialog_new(parent_, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                          message_type(o.kind), GTK_BUTTONS_NONE, "%s", o.message.c_str());
+    GtkWidget* d =
+        gtk_message_dialog_new(parent_, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                               message_type(o.kind), GTK_BUTTONS_NONE, "%s", o.message.c_str());
     gtk_window_set_title(GTK_WINDOW(d), o.title ? o.title->c_str() : product_.c_str());
     const bool yes_no = o.buttons == Buttons::YesNo;
     if (o.buttons != Buttons::Ok) {
@@ -257,7 +259,8 @@ class WindowApp final : public Application, public App {
     if (data_dir != vars.end()) {
       // Web storage (timers, preferences) lives beside the database and survives restarts.
       const std::string base = (data_dir->second / "webview").string();
-      const std::string cache = (cache_dir != vars.end() ? cache_dir->second : data_dir->second / "cache") / "webview";
+      const std::string cache =
+          (cache_dir != vars.end() ? cache_dir->second : data_dir->second / "cache") / "webview";
       data = webkit_website_data_manager_new("base-data-directory", base.c_str(), "base-cache-directory",
                                              cache.c_str(), nullptr);
     }
@@ -288,25 +291,26 @@ class WindowApp final : public Application, public App {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "tabrivo", nullptr);
     g_signal_connect(content, "script-message-with-reply-received::tabrivo",
-                     G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                    gpointer p) -> gboolean {
+                     G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer p) -> gboolean {
                        static_cast<WindowApp*>(p)->on_message(value, reply);
                        return TRUE;
                      }),
                      this);
     if (plugins_.contains(Plugin::Opener)) {
-      WebKitUserScript* script = webkit_user_script_new(kLinkClickScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-                                                        nullptr);
+      WebKitUserScript* script =
+          webkit_user_script_new(kLinkClickScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
       webkit_user_content_manager_add_script(content, script);
       webkit_user_script_unref(script);
     }
     WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_enable_developer_extras(settings, automation_ || std::getenv("TABRIVO_DEVTOOLS") != nullptr);
+    webkit_settings_set_enable_developer_extras(settings,
+                                                automation_ || std::getenv("TABRIVO_DEVTOOLS") != nullptr);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", content,
-                                         "settings", settings, "is-controlled-by-automation",
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager",
+                                         content, "settings", settings, "is-controlled-by-automation",
                                          automation_ ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
     g_object_unref(content);
@@ -344,8 +348,8 @@ class WindowApp final : public Application, public App {
     const Icon& icon = context_->default_icon;
     if (!icon.rgba.empty()) {
       GBytes* px = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-      GdkPixbuf* pb = gdk_pixbuf_new_from_bytes(px, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height,
-                                                icon.width * 4);
+      GdkPixbuf* pb =
+          gdk_pixbuf_new_from_bytes(px, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
       gtk_window_set_icon(win, pb);
       g_object_unref(pb);
       g_bytes_unref(px);
@@ -368,8 +372,10 @@ class WindowApp final : public Application, public App {
   void serve_asset(WebKitURISchemeRequest* request) {
     const char* path = webkit_uri_scheme_request_get_path(request);
     auto asset = context_->assets.get(path != nullptr ? path : "");
-    if (!asset) return finish_with(request, 500, "Internal Server Error", asset.error(), "text/plain; charset=utf-8");
-    if (!asset->has_value()) return finish_with(request, 404, "Not Found", "Not Found", "text/plain; charset=utf-8");
+    if (!asset)
+      return finish_with(request, 500, "Internal Server Error", asset.error(), "text/plain; charset=utf-8");
+    if (!asset->has_value())
+      return finish_with(request, 404, "Not Found", "Not Found", "text/plain; charset=utf-8");
     Asset a = std::move(*std::move(asset).value());
     finish_with(request, 200, "OK", std::move(a.bytes), a.mime_type);
   }
@@ -394,15 +400,15 @@ class WindowApp final : public Application, public App {
     router_.serve(std::move(inv).value());
   }
 
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                   gpointer) {
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-      WebKitNavigationAction* action =
-          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       const bool blank = uri != nullptr && std::string_view(uri).starts_with("about:");
       if (is_app_uri(uri) || blank) return FALSE;
@@ -425,7 +431,8 @@ class WindowApp final : public Application, public App {
     if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
     HostPlatform::MessageDialog d;
     d.message = webkit_script_dialog_get_message(dialog);
-    d.buttons = type == WEBKIT_SCRIPT_DIALOG_CONFIRM ? HostPlatform::Buttons::OkCancel : HostPlatform::Buttons::Ok;
+    d.buttons =
+        type == WEBKIT_SCRIPT_DIALOG_CONFIRM ? HostPlatform::Buttons::OkCancel : HostPlatform::Buttons::Ok;
     webkit_script_dialog_ref(dialog);
     self->platform_.message_dialog(std::move(d), [dialog, type](bool accepted) {
       if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) webkit_script_dialog_confirm_set_confirmed(dialog, accepted);
@@ -494,8 +501,8 @@ Result<std::unique_ptr<Application>> Builder::build(std::unique_ptr<AppContext> 
   if (!gtk_init_check(nullptr, nullptr)) {
     return make_error("cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
   }
-  std::unique_ptr<Application> app = std::make_unique<WindowApp>(std::move(context), std::move(impl_->hook),
-                                                                 std::move(impl_->plugins), std::move(impl_->handler));
+  std::unique_ptr<Application> app = std::make_unique<WindowApp>(
+      std::move(context), std::move(impl_->hook), std::move(impl_->plugins), std::move(impl_->handler));
   return app;
 }
 

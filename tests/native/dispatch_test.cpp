@@ -20,26 +20,36 @@ struct Reply {
   std::thread::id thread;
 };
 
-// An invocation whose replies are collected; `count` tells how many came.
-struct Probe {
+// An invocation whose replies are collected; `count` tells how many came. The
+// record is shared with the reply, which may still be running when a test ends.
+struct Replies {
   std::mutex m;
-  std::vector<Reply> replies;
+  std::vector<Reply> list;
   std::promise<void> first;
   std::atomic<int> count{0};
+};
+
+struct Probe {
+  std::shared_ptr<Replies> r = std::make_shared<Replies>();
 
   Invocation invocation(std::string cmd, json args = json::object()) {
     Invocation inv;
     inv.cmd = std::move(cmd);
     inv.payload = std::move(args);
-    inv.reply = [this](Result<json> r) {
-      std::lock_guard lock(m);
-      replies.push_back({std::move(r), std::this_thread::get_id()});
-      if (count.fetch_add(1) == 0) first.set_value();
+    inv.reply = [r = r](Result<json> value) {
+      std::lock_guard lock(r->m);
+      r->list.push_back({std::move(value), std::this_thread::get_id()});
+      if (r->count.fetch_add(1) == 0) r->first.set_value();
     };
     return inv;
   }
   bool wait_first() {
-    return first.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    return r->first.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  }
+  int count() const { return r->count.load(); }
+  const Reply& reply(std::size_t i) {
+    std::lock_guard lock(r->m);
+    return r->list.at(i);
   }
 };
 
@@ -58,7 +68,7 @@ TEST(Dispatch, OnlyTheExactWholeNameSelectsACommand) {
     EXPECT_EQ(inv.cmd, name);
     ASSERT_TRUE(std::holds_alternative<json>(inv.payload));
     EXPECT_EQ(std::get<json>(inv.payload).size(), 3u);
-    EXPECT_EQ(probe.count.load(), 0);
+    EXPECT_EQ(probe.count(), 0);
   }
 }
 
@@ -108,9 +118,9 @@ TEST(Dispatch, AnInlineCommandRunsAndRepliesBeforeDispatchReturns) {
   const int before = g_inline_runs.load();
   ASSERT_TRUE(dispatch_command_in(kTable, probe.invocation("ab"), env));
   EXPECT_EQ(g_inline_runs.load(), before + 1);
-  ASSERT_EQ(probe.count.load(), 1);
-  EXPECT_EQ(probe.replies[0].thread, std::this_thread::get_id());
-  EXPECT_EQ(*probe.replies[0].value, json("inline"));
+  ASSERT_EQ(probe.count(), 1);
+  EXPECT_EQ(probe.reply(0).thread, std::this_thread::get_id());
+  EXPECT_EQ(*probe.reply(0).value, json("inline"));
 }
 
 TEST(Dispatch, ATaskCommandRunsOnAWorkerAndTakesItsArgumentsThere) {
@@ -122,17 +132,17 @@ TEST(Dispatch, ATaskCommandRunsOnAWorkerAndTakesItsArgumentsThere) {
   // The dispatcher returns at once although the task cannot finish yet.
   ASSERT_TRUE(dispatch_command_in(kTable, good.invocation("abc", {{"n", 7}}), env));
   ASSERT_TRUE(dispatch_command_in(kTable, bad.invocation("abc", {{"n", "7"}}), env));
-  EXPECT_EQ(good.count.load(), 0);
-  EXPECT_EQ(bad.count.load(), 0);
+  EXPECT_EQ(good.count(), 0);
+  EXPECT_EQ(bad.count(), 0);
   gate.set_value();
   ASSERT_TRUE(good.wait_first());
   ASSERT_TRUE(bad.wait_first());
   g_task_gate = {};
-  EXPECT_EQ(*good.replies[0].value, json(7));
-  EXPECT_NE(good.replies[0].thread, std::this_thread::get_id());
-  EXPECT_EQ(bad.replies[0].value.error(),
+  EXPECT_EQ(*good.reply(0).value, json(7));
+  EXPECT_NE(good.reply(0).thread, std::this_thread::get_id());
+  EXPECT_EQ(bad.reply(0).value.error(),
             "invalid args `n` for command `abc`: invalid type: string \"7\", expected i32");
-  EXPECT_NE(bad.replies[0].thread, std::this_thread::get_id());
+  EXPECT_NE(bad.reply(0).thread, std::this_thread::get_id());
 }
 
 TEST(Dispatch, EveryHandledInvocationGetsExactlyOneReply) {
@@ -141,10 +151,10 @@ TEST(Dispatch, EveryHandledInvocationGetsExactlyOneReply) {
   Probe thrown, twice;
   ASSERT_TRUE(dispatch_command_in(kTable, thrown.invocation("throws"), env));
   ASSERT_TRUE(dispatch_command_in(kTable, twice.invocation("twice"), env));
-  ASSERT_EQ(thrown.count.load(), 1);
-  EXPECT_EQ(thrown.replies[0].value.error(), "boom");
-  ASSERT_EQ(twice.count.load(), 1);
-  EXPECT_EQ(*twice.replies[0].value, json(1));
+  ASSERT_EQ(thrown.count(), 1);
+  EXPECT_EQ(thrown.reply(0).value.error(), "boom");
+  ASSERT_EQ(twice.count(), 1);
+  EXPECT_EQ(*twice.reply(0).value, json(1));
 }
 
 TEST(Dispatch, ManyTaskInvocationsEachRunOnceSideBySide) {
@@ -159,10 +169,10 @@ TEST(Dispatch, ManyTaskInvocationsEachRunOnceSideBySide) {
   }
   for (int i = 0; i < kCount; ++i) {
     ASSERT_TRUE(probes[i]->wait_first()) << i;
-    EXPECT_EQ(*probes[i]->replies[0].value, json(i));
+    EXPECT_EQ(*probes[i]->reply(0).value, json(i));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  for (const auto& p : probes) EXPECT_EQ(p->count.load(), 1);
+  for (const auto& p : probes) EXPECT_EQ(p->count(), 1);
   EXPECT_EQ(g_task_runs.load(), before + kCount);
 }
 

@@ -10,8 +10,9 @@ namespace {
 constexpr unsigned char kIndexBr[] = {0xa1, 0x18, 0x01, 0xc0, 0x2f, 0xf9, 0x26, 0x47, 0x97, 0x87, 0x9c,
                                       0x22, 0x4c, 0x62, 0x00, 0xcc, 0x45, 0x47, 0x5e, 0x3c, 0x14};
 constexpr std::string_view kIndex = R"(<!doctype html><div id="root"></div>)";
-constexpr unsigned char kScriptBr[] = {0x21, 0x4c, 0x00, 0x04, 0x65, 0x78, 0x70, 0x6f, 0x72, 0x74, 0x20, 0x63, 0x6f,
-                                       0x6e, 0x73, 0x74, 0x20, 0x78, 0x20, 0x3d, 0x20, 0x31, 0x3b, 0x0a, 0x03};
+constexpr unsigned char kScriptBr[] = {0x21, 0x4c, 0x00, 0x04, 0x65, 0x78, 0x70, 0x6f, 0x72,
+                                       0x74, 0x20, 0x63, 0x6f, 0x6e, 0x73, 0x74, 0x20, 0x78,
+                                       0x20, 0x3d, 0x20, 0x31, 0x3b, 0x0a, 0x03};
 constexpr std::string_view kScript = "export const x = 1;\n";
 
 const EmbeddedFile kFiles[] = {
@@ -40,8 +41,9 @@ TEST(HostAssets, AKeyReturnsItsDecodedBytesAndType) {
 
 TEST(HostAssets, OnlyTheExactKeyMatches) {
   const auto p = provider();
-  for (std::string_view path : {"index.html", "/Index.html", "/index.html/", "/index.html?x=1", "//index.html",
-                                "/assets/../index.html", "/assets/index-abc123.js", "", "/"}) {
+  for (std::string_view path :
+       {"index.html", "/Index.html", "/index.html/", "/index.html?x=1", "//index.html",
+        "/assets/../index.html", "/assets/index-abc123.js", "", "/"}) {
     auto got = p.get(path);
     ASSERT_TRUE(got.ok()) << path;
     EXPECT_FALSE(got->has_value()) << path;
@@ -60,10 +62,10 @@ TEST(HostAssets, ContentTypeByExtension) {
   struct Case {
     std::string_view path, type;
   };
-  for (const Case& c : {Case{"/icon.png", "image/png"}, Case{"/assets/index-x.css", "text/css; charset=utf-8"},
-                        Case{"/a.svg", "image/svg+xml"}, Case{"/f.woff2", "font/woff2"},
-                        Case{"/assets.d/LICENSE", "application/octet-stream"},
-                        Case{"/x.JS", "application/octet-stream"}}) {
+  for (const Case& c :
+       {Case{"/icon.png", "image/png"}, Case{"/assets/index-x.css", "text/css; charset=utf-8"},
+        Case{"/a.svg", "image/svg+xml"}, Case{"/f.woff2", "font/woff2"},
+        Case{"/assets.d/LICENSE", "application/octet-stream"}, Case{"/x.JS", "application/octet-stream"}}) {
     EXPECT_EQ(mime_type_for(c.path), c.type) << c.path;
   }
 }

@@ -25,7 +25,8 @@ TEST(HostBridge, ParsesRequests) {
   EXPECT_EQ(std::get<json>(args->payload), json({{"limit", 100}}));
   EXPECT_EQ(args->headers.at("x"), "1");
 
-  auto bytes = parse_request(R"({"cmd":"plugin:fs|write_file","bytes":"AAEC/w==","headers":{"path":"%2Ftmp%2Fa"}})");
+  auto bytes =
+      parse_request(R"({"cmd":"plugin:fs|write_file","bytes":"AAEC/w==","headers":{"path":"%2Ftmp%2Fa"}})");
   ASSERT_TRUE(bytes.ok()) << bytes.error();
   EXPECT_EQ(std::get<BytesPayload>(bytes->payload).bytes, std::string("\x00\x01\x02\xff", 4));
   EXPECT_EQ(bytes->headers.at("path"), "%2Ftmp%2Fa");
@@ -34,9 +35,10 @@ TEST(HostBridge, ParsesRequests) {
   ASSERT_TRUE(bare.ok());
   EXPECT_EQ(std::get<json>(bare->payload), json::object());
 
-  for (std::string_view bad : {"", "[]", "nope", R"({"args":{}})", R"({"cmd":5})", R"({"cmd":"x","args":[1]})",
-                               R"({"cmd":"x","bytes":"a b"})", R"({"cmd":"x","bytes":"AA==","args":{}})",
-                               R"({"cmd":"x","headers":{"a":1}})"}) {
+  for (std::string_view bad :
+       {"", "[]", "nope", R"({"args":{}})", R"({"cmd":5})", R"({"cmd":"x","args":[1]})",
+        R"({"cmd":"x","bytes":"a b"})", R"({"cmd":"x","bytes":"AA==","args":{}})",
+        R"({"cmd":"x","headers":{"a":1}})"}) {
     auto r = parse_request(bad);
     ASSERT_FALSE(r.ok()) << bad;
     EXPECT_TRUE(r.error().starts_with("invalid bridge message: ")) << r.error();
@@ -79,16 +81,17 @@ class HostRouter : public ::testing::Test {
 
   std::unique_ptr<CommandRouter> make(std::set<Plugin> plugins = {Plugin::FileSystem, Plugin::Dialogs,
                                                                   Plugin::Opener}) {
-    return std::make_unique<CommandRouter>(*context_, std::move(plugins),
-                                           [this](Invocation&& inv, const CommandEnv& env) {
-                                             handled_.push_back(inv.cmd);
-                                             if (inv.cmd != "known_velk") return false;
-                                             EXPECT_EQ(env.state, state_);
-                                             EXPECT_EQ(env.app.identifier, "com.Pellowen.tabrivo");
-                                             inv.reply(json("served"));
-                                             return true;
-                                           },
-                                           platform_, runtime_.executor());
+    return std::make_unique<CommandRouter>(
+        *context_, std::move(plugins),
+        [this](Invocation&& inv, const CommandEnv& env) {
+          handled_.push_back(inv.cmd);
+          if (inv.cmd != "known_velk") return false;
+          EXPECT_EQ(env.state, state_);
+          EXPECT_EQ(env.app.identifier, "com.Pellowen.tabrivo");
+          inv.reply(json("served"));
+          return true;
+        },
+        platform_, runtime_.executor());
   }
 
   // Sends one request text and waits (bounded) for its reply text.
@@ -107,7 +110,8 @@ class HostRouter : public ::testing::Test {
 
   static std::string write_request(const fs::path& p, std::string_view b64) {
     char* enc = g_uri_escape_string(p.c_str(), nullptr, FALSE);
-    std::string text = json{{"cmd", "plugin:fs|write_file"}, {"bytes", b64}, {"headers", {{"path", enc}}}}.dump();
+    std::string text =
+        json{{"cmd", "plugin:fs|write_file"}, {"bytes", b64}, {"headers", {{"path", enc}}}}.dump();
     g_free(enc);
     return text;
   }
@@ -136,7 +140,8 @@ TEST_F(HostRouter, HoldsCommandsUntilTheStateIsSet) {
   r->set_state(state_);
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
-  EXPECT_EQ(replies, (std::vector<std::string>{R"({"ok":"served"})", R"({"err":"Command missing_velk not found"})"}));
+  EXPECT_EQ(replies,
+            (std::vector<std::string>{R"({"ok":"served"})", R"({"err":"Command missing_velk not found"})"}));
 }
 
 TEST_F(HostRouter, RoutesByName) {
@@ -152,12 +157,14 @@ TEST_F(HostRouter, RoutesByName) {
                 R"({"err":"Command plugin:window|set_title not allowed by ACL"})"},
            Case{R"({"cmd":"plugin:fs|open"})", R"({"err":"Command plugin:fs|open not allowed by ACL"})"},
            Case{R"({"cmd":"plugin:nothing"})", R"({"err":"Command plugin:nothing not allowed by ACL"})"},
-           Case{R"({"cmd":"plugin:menu|new"})", R"({"err":"Command plugin:menu|new is not supported on this platform"})"},
+           Case{R"({"cmd":"plugin:menu|new"})",
+                R"({"err":"Command plugin:menu|new is not supported on this platform"})"},
            Case{R"({"cmd":"plugin:app|version"})", R"({"ok":"2.5.1"})"},
            Case{R"({"cmd":"plugin:app|identifier"})", R"({"ok":"com.Pellowen.tabrivo"})"},
            Case{R"({"cmd":"plugin:opener|open_url","args":{"url":"file:///etc/passwd"}})",
                 R"({"err":"Not allowed to open url file:///etc/passwd"})"},
-           Case{R"({"cmd":"plugin:opener|open_url","args":{"url":"https://example.org/a"}})", R"({"ok":null})"},
+           Case{R"({"cmd":"plugin:opener|open_url","args":{"url":"https://example.org/a"}})",
+                R"({"ok":null})"},
            Case{R"({"cmd":"plugin:dialog|confirm","args":{"message":"Sure?"}})", R"({"ok":true})"},
        }) {
     EXPECT_EQ(call(*r, c.request), std::optional<std::string>(c.reply)) << c.request;
@@ -185,15 +192,18 @@ TEST_F(HostRouter, TheSaveDialogAdmitsExactlyTheChosenFile) {
   EXPECT_FALSE(fs::exists(chosen));
 
   platform_.answer = chosen.string();
-  const json save{{"cmd", "plugin:dialog|save"},
-                  {"args", {{"options", {{"defaultPath", "week.csv"},
-                                         {"filters", {{{"name", "CSV"}, {"extensions", {"csv"}}}}}}}}}};
+  const json save{
+      {"cmd", "plugin:dialog|save"},
+      {"args",
+       {{"options",
+         {{"defaultPath", "week.csv"}, {"filters", {{{"name", "CSV"}, {"extensions", {"csv"}}}}}}}}}};
   EXPECT_EQ(call(*r, save.dump()), std::optional<std::string>(json{{"ok", chosen.string()}}.dump()));
   EXPECT_EQ(platform_.last.default_path, std::optional<std::string>("week.csv"));
   ASSERT_EQ(platform_.last.filters.size(), 1u);
   EXPECT_EQ(platform_.last.filters[0].extensions, std::vector<std::string>{"csv"});
 
-  EXPECT_EQ(call(*r, write_request(chosen, "bG9uZyBjb250ZW50")), std::optional<std::string>(R"({"ok":null})"));
+  EXPECT_EQ(call(*r, write_request(chosen, "bG9uZyBjb250ZW50")),
+            std::optional<std::string>(R"({"ok":null})"));
   EXPECT_EQ(call(*r, write_request(chosen, "c2hvcnQ=")), std::optional<std::string>(R"({"ok":null})"));
   std::ifstream in(chosen);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "short");  // replaced, not appended

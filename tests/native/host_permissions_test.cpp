@@ -50,9 +50,9 @@ TEST(HostPermissions, GrantsExactlyTheTableOfTheWindow) {
       EXPECT_TRUE(g.local) << key;
     }
   }
-  const std::map<std::string, int> expected{{"app", 7},    {"event", 4},  {"image", 5},   {"menu", 22},
-                                            {"path", 8},   {"resources", 1}, {"tray", 11}, {"webview", 4},
-                                            {"window", 26}, {"dialog", 5}, {"fs", 16},    {"opener", 2}};
+  const std::map<std::string, int> expected{{"app", 7},     {"event", 4},     {"image", 5}, {"menu", 22},
+                                            {"path", 8},    {"resources", 1}, {"tray", 11}, {"webview", 4},
+                                            {"window", 26}, {"dialog", 5},    {"fs", 16},   {"opener", 2}};
   EXPECT_EQ(per_module, expected);
   EXPECT_TRUE(t.denied.empty());
   EXPECT_FALSE(t.app_manifest);
@@ -103,10 +103,11 @@ TEST(HostPermissions, OpenUrlScope) {
     std::string_view url;
     bool allowed;
   };
-  for (const Case& c : {Case{"https://redmine.example.org/issues/5", true}, Case{"http://localhost:3000/", true},
-                        Case{"mailto:ana@example.org", true}, Case{"tel:+34600000000", true},
-                        Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false},
-                        Case{" https://x", false}, Case{"ftp://x", false}}) {
+  for (const Case& c :
+       {Case{"https://redmine.example.org/issues/5", true}, Case{"http://localhost:3000/", true},
+        Case{"mailto:ana@example.org", true}, Case{"tel:+34600000000", true},
+        Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false}, Case{" https://x", false},
+        Case{"ftp://x", false}}) {
     EXPECT_EQ(url_in_scope(scope, c.url), c.allowed) << c.url;
   }
 }

@@ -1,13 +1,19 @@
 // The Redmine client against a scripted local server: headers, URLs, status
 // codes, charsets, redirects, time-outs, proxies and connection reuse.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "native/redmine_harness.h"
 #include "redmine/client.h"
 #include "support/http_server.h"
+#include "support/shell_support.h"
 
 namespace tabrivo::test {
 namespace {
@@ -315,6 +321,47 @@ TEST(RedmineTransport, HonoursTheProxyVariables) {
     ASSERT_TRUE(h2.call("get_current_user_velk").ok()) << var;
     EXPECT_TRUE(proxy.requests().empty()) << var;
   }
+}
+
+int free_port() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+// A TLS peer of OpenSSL's own: its self-signed certificate is not trusted, and
+// the handshake shows what the client offered.
+TEST(RedmineTransport, VerifiesCertificatesAndOffersHttp2OverTls) {
+  const char* openssl = "/usr/bin/openssl";
+  if (!std::filesystem::exists(openssl)) GTEST_SKIP() << "no openssl";
+  TempDir dir;
+  Child gen({openssl, "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "k.pem", "-out", "c.pem",
+             "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+            {}, dir.path());
+  ASSERT_EQ(gen.wait(30s), 0) << gen.err();
+  int port = free_port();
+  Child server({openssl, "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert", "c.pem", "-key",
+                "k.pem", "-www", "-alpn", "h2,http/1.1", "-naccept", "1"},
+               {}, dir.path());
+  ASSERT_TRUE(wait_until([&] { return server.out().find("ACCEPT") != std::string::npos; }, 10s))
+      << server.err();
+
+  RedmineHarness h;
+  h.setup("https://127.0.0.1:" + std::to_string(port), "secret-key-1234");
+  Result<json> r = h.call("get_current_user_velk");
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.error().find("certificate"), std::string::npos) << r.error();
+  EXPECT_NE(r.error().find("connection"), std::string::npos) << r.error();
+  EXPECT_EQ(r.error().find("secret-key-1234"), std::string::npos);
+  server.wait(5s);
+  EXPECT_NE(server.out().find("ALPN protocols advertised by the client: h2, http/1.1"), std::string::npos)
+      << server.out();
 }
 
 }  // namespace
