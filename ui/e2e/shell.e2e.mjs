@@ -1,0 +1,193 @@
+// The application shell in Chromium against the loopback test server and the sandbox Redmine:
+// first start, connecting, the project picker (selection, order, hidden projects) across reloads,
+// the global search, and pictures of the shell in both themes (test-results/shell/).
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { expect, repoRoot, startApp, test } from "./harness.mjs";
+
+const URL_ = process.env.TABRIVO_REDMINE_URL;
+const ADMIN_KEY = process.env.TABRIVO_REDMINE_ADMIN_KEY;
+const SEEDED = ["Demo", "Website", "Website API"];
+const shots = join(repoRoot, "ui", "test-results", "shell");
+mkdirSync(shots, { recursive: true });
+
+function sandboxTest(name, fn) {
+  test(name, async () => {
+    if (!URL_ || !ADMIN_KEY) {
+      if (process.env.TABRIVO_REQUIRE_SANDBOX === "1")
+        throw new Error("TABRIVO_REDMINE_URL / _ADMIN_KEY unset");
+      console.log(`       skipped: no sandbox Redmine (${name})`);
+      return;
+    }
+    await fn();
+  });
+}
+
+/** An app whose store already points at the sandbox, as after a first configuration. */
+async function connectedApp(settings = {}) {
+  const app = await startApp();
+  await app.invoke("save_config_velk", { data: { url: URL_, api_key: ADMIN_KEY, ...settings } });
+  await app.page.reload();
+  await app.page.getByRole("tablist").waitFor();
+  return app;
+}
+
+const selectedProject = (page) => page.getByTestId("selected-project");
+
+async function pickerNames(page) {
+  const menu = page.getByRole("menu");
+  if (!(await menu.isVisible())) await page.getByTestId("project-picker").click();
+  await menu.getByRole("menuitem").first().waitFor();
+  return menu.getByRole("menuitem").allInnerTexts();
+}
+
+async function until(what, fn, ms = 10_000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await fn();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+sandboxTest(
+  "a first start asks for a server, refuses a wrong key and connects with the right one",
+  async () => {
+    const app = await startApp();
+    const { page } = app;
+    const prompt = page.getByTestId("configure-prompt");
+    await prompt.waitFor();
+    expect.equal(await prompt.getByRole("heading").innerText(), "Configuración Requerida", "prompt heading");
+    expect.equal(await selectedProject(page).innerText(), "Cargando...", "picker before a server");
+    await page.screenshot({ path: join(shots, "first-start.png") });
+
+    await page.getByRole("button", { name: "Configurar Redmine" }).click();
+    await page.locator("#settings-url").fill(URL_);
+    await page.locator("#settings-api-key").fill("0000000000000000000000000000000000000000");
+    await page.getByTestId("save-server").click();
+    await page.getByText("Error de autenticación: Revisa tu API Key.").waitFor();
+    expect.equal((await app.invoke("get_config_velk")).url, null, "stored address after a refused key");
+    expect.equal(await page.getByTestId("settings-dialog").isVisible(), true, "dialog stays open");
+
+    await page.locator("#settings-api-key").fill(ADMIN_KEY);
+    const reloaded = page.waitForEvent("load");
+    await page.getByTestId("save-server").click();
+    await reloaded;
+    await page.getByRole("tablist").waitFor();
+    await until("the first project", async () => (await selectedProject(page).innerText()) === "Demo");
+    expect.equal(await pickerNames(page), SEEDED, "picker");
+    const accounts = await app.invoke("get_accounts_velk");
+    expect.equal(
+      accounts.map((a) => [a.name, a.url]),
+      [["Principal", URL_]],
+      "the first account",
+    );
+    await app.close();
+  },
+);
+
+sandboxTest("the chosen project, the picker order and hidden projects survive a reload", async () => {
+  const app = await connectedApp();
+  const { page } = app;
+  await until("the first project", async () => (await selectedProject(page).innerText()) === "Demo");
+
+  await page.getByRole("tab", { name: "Vista Semanal" }).click();
+  await page.getByTestId("view-week").waitFor();
+  await pickerNames(page);
+  await page.getByRole("menuitem", { name: "Website", exact: true }).click();
+  await page.getByTestId("view-tabrivo").waitFor();
+  expect.equal(await selectedProject(page).innerText(), "Website", "selected");
+  await until(
+    "the remembered project",
+    async () => (await app.invoke("get_config_velk")).last_project_id === 2,
+  );
+  await page.reload();
+  await until(
+    "the project after a reload",
+    async () => (await selectedProject(page).innerText()) === "Website",
+  );
+
+  // Drag "Website API" by its grip onto "Demo".
+  await pickerNames(page);
+  const rows = page.getByTestId("project-row");
+  const grip = rows.nth(2).locator("span").first();
+  const target = await rows.nth(0).boundingBox();
+  const from = await grip.boundingBox();
+  await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+  await page.mouse.down();
+  for (let i = 1; i <= 10; i++) {
+    await page.mouse.move(from.x + from.width / 2, from.y + ((target.y + 4 - from.y) * i) / 10);
+  }
+  await page.mouse.up();
+  await until("the new order", async () => (await pickerNames(page)).join() === "Website API,Demo,Website");
+  expect.equal(
+    await page.evaluate(() => localStorage.getItem("tabrivo_project_order")),
+    '["3","1","2"]',
+    "stored order",
+  );
+
+  const demoRow = rows.filter({ hasText: /^Demo$/ });
+  await demoRow.hover();
+  await demoRow.getByTestId("project-hide-toggle").click();
+  expect.equal(await pickerNames(page), ["Website API", "Website"], "picker after hiding");
+  expect.equal(
+    await page.getByTestId("hidden-projects-toggle").innerText(),
+    "Proyectos Ocultos (1)",
+    "hidden row",
+  );
+  await page.screenshot({ path: join(shots, "picker-light.png") });
+
+  await page.reload();
+  await page.getByRole("tablist").waitFor();
+  expect.equal(await pickerNames(page), ["Website API", "Website"], "picker after a reload");
+  expect.equal(
+    await page.evaluate(() => localStorage.getItem("tabrivo_hidden_projects")),
+    "[1]",
+    "stored hidden",
+  );
+  await app.close();
+});
+
+sandboxTest("the global search finds an issue by number", async () => {
+  const app = await connectedApp();
+  const { page } = app;
+  const field = page.getByTestId("global-search");
+  await field.fill("1");
+  const hit = page.getByTestId("search-hit").filter({ hasText: "#1" }).first();
+  await hit.waitFor();
+  await page.screenshot({ path: join(shots, "search-light.png") });
+  await hit.click();
+  expect.equal(await field.inputValue(), "", "search text after choosing a hit");
+  await app.close();
+});
+
+sandboxTest("the shell in the dark theme, in English and at the large text size", async () => {
+  const app = await connectedApp({ theme: "dark", font_size: "large", language: "en" });
+  const { page } = app;
+  await until("the first project", async () => (await selectedProject(page).innerText()) === "Demo");
+  const look = await page.evaluate(() => ({
+    classes: document.documentElement.className,
+    background: getComputedStyle(document.body).backgroundColor,
+    fontSize: getComputedStyle(document.documentElement).fontSize,
+  }));
+  expect.equal(look.background, "rgb(2, 6, 23)", "dark background");
+  expect.equal(look.fontSize, "18px", "large text");
+  expect.ok(
+    /\bdark\b/.test(look.classes) && /\bfont-large\b/.test(look.classes),
+    `html classes ${look.classes}`,
+  );
+  expect.equal(
+    await page.getByRole("tab").allInnerTexts(),
+    ["Board", "Weekly View", "Projects", "Analytics"],
+    "tabs",
+  );
+  await page.screenshot({ path: join(shots, "shell-dark.png") });
+  await app.invoke("save_config_velk", { data: { theme: "light", font_size: "normal" } });
+  await page.reload();
+  await page.getByRole("tablist").waitFor();
+  await page.screenshot({ path: join(shots, "shell-light.png") });
+  await page.setViewportSize({ width: 420, height: 820 });
+  await page.screenshot({ path: join(shots, "shell-narrow-light.png") });
+  await app.close();
+});

@@ -1,0 +1,124 @@
+import { useState } from "react";
+import {
+  DndContext,
+  KeyboardSensor,
+  PointerSensor,
+  closestCenter,
+  useSensor,
+  useSensors,
+  type DragEndEvent,
+} from "@dnd-kit/core";
+import { SortableContext, sortableKeyboardCoordinates, verticalListSortingStrategy } from "@dnd-kit/sortable";
+import { ChevronDown, ChevronUp, FolderKanban } from "lucide-react";
+import type { Project } from "../data/useRedmine";
+import { useTranslation } from "../i18n";
+import {
+  Button,
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuLabel,
+  DropdownMenuSeparator,
+  DropdownMenuTrigger,
+} from "../kit";
+import { ProjectMenuItem } from "./ProjectMenuItem";
+
+interface ProjectPickerProps {
+  selected: Project | null;
+  /** Projects in picker order, hidden ones included. */
+  ordered: Project[];
+  hiddenIds: number[];
+  onSelect: (project: Project) => void;
+  onToggleHide: (projectId: number) => void;
+  onReorder: (draggedId: string, targetId: string) => void;
+}
+
+export function ProjectPicker({
+  selected,
+  ordered,
+  hiddenIds,
+  onSelect,
+  onToggleHide,
+  onReorder,
+}: ProjectPickerProps) {
+  const { t } = useTranslation();
+  const [open, setOpen] = useState(false);
+  const [hiddenOpen, setHiddenOpen] = useState(false);
+  const sensors = useSensors(
+    useSensor(PointerSensor, { activationConstraint: { distance: 5 } }),
+    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
+  );
+
+  const visible = ordered.filter((p) => !hiddenIds.includes(p.id));
+  const hidden = ordered.filter((p) => hiddenIds.includes(p.id));
+
+  const choose = (project: Project) => {
+    onSelect(project);
+    setOpen(false);
+  };
+
+  const dragEnd = ({ active, over }: DragEndEvent) => {
+    if (over && active.id !== over.id) onReorder(String(active.id), String(over.id));
+  };
+
+  const row = (project: Project, isHidden: boolean) => (
+    <ProjectMenuItem
+      key={project.id}
+      project={project}
+      isSubproject={Boolean(project.parent)}
+      onSelect={choose}
+      onToggleHide={onToggleHide}
+      isHidden={isHidden}
+      t={t}
+    />
+  );
+
+  return (
+    <DropdownMenu open={open} onOpenChange={setOpen}>
+      <DropdownMenuTrigger asChild>
+        <Button
+          variant="outline"
+          className="h-10 max-w-[14rem] min-w-0 gap-2 px-3 md:max-w-[18rem]"
+          data-testid="project-picker"
+        >
+          <FolderKanban className="text-primary" />
+          <span className="flex min-w-0 flex-col items-start leading-tight">
+            <span className="hidden text-[10px] font-semibold text-muted-foreground uppercase md:block">
+              {t("common.project")}
+            </span>
+            <span className="max-w-full truncate font-bold" data-testid="selected-project">
+              {selected ? selected.name : t("common.loading")}
+            </span>
+          </span>
+          <ChevronDown className="ml-auto opacity-60" />
+        </Button>
+      </DropdownMenuTrigger>
+      <DropdownMenuContent align="start" className="w-[85vw] max-w-[300px] md:w-72">
+        <DropdownMenuLabel>{t("common.my_projects")}</DropdownMenuLabel>
+        <DropdownMenuSeparator />
+        <div className="scrollbar-hide max-h-[50vh] overflow-y-auto md:max-h-[400px]">
+          <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={dragEnd}>
+            <SortableContext items={visible.map((p) => p.id)} strategy={verticalListSortingStrategy}>
+              {visible.map((p) => row(p, false))}
+            </SortableContext>
+            {hidden.length > 0 && (
+              <>
+                <button
+                  type="button"
+                  onClick={() => setHiddenOpen((v) => !v)}
+                  className="mt-1 flex w-full items-center justify-between rounded-md px-2 py-1.5 text-xs font-semibold text-muted-foreground hover:bg-accent hover:text-accent-foreground"
+                  data-testid="hidden-projects-toggle"
+                >
+                  <span>
+                    {t("projects.hidden_projects", "Proyectos Ocultos")} ({hidden.length})
+                  </span>
+                  {hiddenOpen ? <ChevronUp className="size-4" /> : <ChevronDown className="size-4" />}
+                </button>
+                {hiddenOpen && hidden.map((p) => row(p, true))}
+              </>
+            )}
+          </DndContext>
+        </div>
+      </DropdownMenuContent>
+    </DropdownMenu>
+  );
+}
