@@ -114,6 +114,7 @@ CommandRouter::CommandRouter(const AppContext& context, std::set<Plugin> plugins
       handler_(std::move(handler)),
       platform_(platform),
       runtime_(std::move(runtime)),
+      file_writes_(asio::make_strand(runtime_)),
       window_label_(std::move(window_label)),
       fs_(resolve_path_variables(context.config.identifier)) {}
 

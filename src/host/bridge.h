@@ -6,6 +6,7 @@
 // and the routing of one invocation: the permission check of "plugin:" commands,
 // the host's own commands, and the system's dispatcher for every other name.
 #include <asio/any_io_executor.hpp>
+#include <asio/strand.hpp>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -84,6 +85,8 @@ class CommandRouter {
   FsScope& fs() { return fs_; }
   HostPlatform& platform() { return platform_; }
   const asio::any_io_executor& runtime() const { return runtime_; }
+  // File writes run on the runtime one at a time, in the order the page sent them.
+  const asio::strand<asio::any_io_executor>& file_writes() const { return file_writes_; }
 
  private:
   void route(Invocation&& inv);
@@ -93,6 +96,7 @@ class CommandRouter {
   InvokeHandler handler_;
   HostPlatform& platform_;
   asio::any_io_executor runtime_;
+  asio::strand<asio::any_io_executor> file_writes_;
   std::string window_label_;
   FsScope fs_;
   std::shared_ptr<AppState> state_;

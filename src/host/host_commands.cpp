@@ -187,8 +187,8 @@ void fs_write_file(HostCall&& c) {
   auto opts = write_options(c);
   if (!opts) return c.reply(std::move(opts).take_error());
   if (!c.host.fs().allows(path, c.scope)) return c.reply(make_error(forbidden_path(path)));
-  asio::post(c.host.runtime(), [path = *normal_absolute(path), bytes = std::move(body->bytes), o = *opts,
-                                reply = std::move(c.inv.reply)] {
+  asio::post(c.host.file_writes(), [path = *normal_absolute(path), bytes = std::move(body->bytes), o = *opts,
+                                    reply = std::move(c.inv.reply)] {
     Status st = write_whole(path, bytes, o);
     reply(st ? Result<json>(json(nullptr)) : Result<json>(std::move(st).take_error()));
   });

@@ -305,8 +305,7 @@ class WindowApp final : public Application, public App {
       webkit_user_script_unref(script);
     }
     WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_enable_developer_extras(settings,
-                                                automation_ || std::getenv("TABRIVO_DEVTOOLS") != nullptr);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager",

@@ -52,6 +52,7 @@ struct Case {
   const Taker* kind;
   const char* args;  // the argument object as JSON text
   std::string expected;
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.kind_name << " " << c.args; }
 };
 
 constexpr const char* kCmd = "get_issue_details_velk";
