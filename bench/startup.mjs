@@ -7,20 +7,13 @@
 //
 //   node bench/startup.mjs [runs]     (TABRIVO_BUILD picks the build folder, default build/)
 import { readdirSync, readFileSync } from "node:fs";
-import {
-  binary,
-  Session,
-  sleep,
-  startDriver,
-  until,
-} from "../tests/webdriver/driver.mjs";
+import { binary, Session, sleep, startDriver, until } from "../tests/webdriver/driver.mjs";
 
 const runs = Number(process.argv[2] ?? process.env.TABRIVO_BENCH_RUNS ?? 5);
 const SETTLE_MS = 3000;
 
 const ticksPerSecond = 100; // USER_HZ on Linux
-const bootTimeMs =
-  Number(/^btime (\d+)$/m.exec(readFileSync("/proc/stat", "utf8"))[1]) * 1000;
+const bootTimeMs = Number(/^btime (\d+)$/m.exec(readFileSync("/proc/stat", "utf8"))[1]) * 1000;
 
 function stat(pid) {
   const text = readFileSync(`/proc/${pid}/stat`, "utf8");
@@ -50,9 +43,7 @@ function processes() {
 
 function pssKiB(pid) {
   try {
-    const m = /^Pss:\s+(\d+) kB/m.exec(
-      readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"),
-    );
+    const m = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"));
     return m ? Number(m[1]) : 0;
   } catch {
     return 0;
@@ -64,26 +55,21 @@ function family(rootPid) {
   const all = processes();
   const members = [all.find((p) => p.pid === rootPid)].filter(Boolean);
   for (let i = 0; i < members.length; i++) {
-    for (const p of all)
-      if (p.ppid === members[i].pid && !members.includes(p)) members.push(p);
+    for (const p of all) if (p.ppid === members[i].pid && !members.includes(p)) members.push(p);
   }
   return members;
 }
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2
-    ? s[(s.length - 1) / 2]
-    : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
 
 async function once(driver) {
   const session = new Session(driver);
   await session.open();
   const app = await until("the tabrivo process", () =>
-    processes().find(
-      (p) => p.comm === "tabrivo" && p.ppid === driver.driverPid,
-    ),
+    processes().find((p) => p.comm === "tabrivo" && p.ppid === driver.driverPid),
   );
   const page = await until("paint entries", async () => {
     const v = await session.script(`
@@ -97,11 +83,7 @@ async function once(driver) {
   const members = family(app.pid);
   const pss = members.map((p) => ({ comm: p.comm, kib: pssKiB(p.pid) }));
   await session.close();
-  await until(
-    "the app to quit",
-    () => !processes().some((p) => p.pid === app.pid),
-    10_000,
-  ).catch(() => {});
+  await until("the app to quit", () => !processes().some((p) => p.pid === app.pid), 10_000).catch(() => {});
   const since = (t) => (t === undefined ? NaN : page.origin + t - app.startMs);
   return {
     firstContentfulPaint: since(page.paints["first-contentful-paint"]),
@@ -118,9 +100,7 @@ try {
   for (let i = 0; i < runs; i++) {
     const r = await once(driver);
     results.push(r);
-    const parts = r.pss
-      .map((p) => `${p.comm} ${(p.kib / 1024).toFixed(1)}`)
-      .join(", ");
+    const parts = r.pss.map((p) => `${p.comm} ${(p.kib / 1024).toFixed(1)}`).join(", ");
     console.log(
       `  run ${i + 1}: first contentful paint ${r.firstContentfulPaint.toFixed(0)} ms, ` +
         `load ${r.load.toFixed(0)} ms, PSS ${r.pssMiB.toFixed(1)} MiB (${parts})`,
@@ -132,9 +112,7 @@ try {
       `→ load event end ${m("load").toFixed(0)} ms; ` +
       `PSS of all processes ${m("pssMiB").toFixed(1)} MiB`,
   );
-  console.log(
-    "  (process start has 10 ms resolution; runs are under WebDriver automation)",
-  );
+  console.log("  (process start has 10 ms resolution; runs are under WebDriver automation)");
 } finally {
   driver.stop();
 }

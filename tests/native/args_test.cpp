@@ -68,6 +68,11 @@ TEST_P(ArgKinds, TakeOrRefuseWithTheFullReplyText) {
 
 const std::string kMissing = kBad + "command get_issue_details_velk missing required key k";
 
+// Readable test names for ctest: the kind and the row number.
+std::string case_name(const testing::TestParamInfo<Case>& info) {
+  return std::string(info.param.kind_name) + "_" + std::to_string(info.index);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Integer, ArgKinds,
     testing::Values(
@@ -91,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"opt_i32", &kOptI32, R"({"k":100})", "ok:100"},
         Case{"opt_i32", &kOptI32, R"({"k":1e2})",
              kBad + "invalid type: floating point `100.0`, expected i32"},
-        Case{"opt_i32", &kOptI32, R"({"k":"0"})", kBad + "invalid type: string \"0\", expected i32"}));
+        Case{"opt_i32", &kOptI32, R"({"k":"0"})", kBad + "invalid type: string \"0\", expected i32"}),
+    case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     Text, ArgKinds,
@@ -104,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"opt_text", &kOptText, R"({"k":null})", "ok:\"<not given>\""},
         Case{"opt_text", &kOptText, R"({"k":""})", "ok:\"\""},
         Case{"opt_text", &kOptText, R"({"k":7})", kBad + "invalid type: integer `7`, expected a string"},
-        Case{"opt_text", &kOptText, R"({"k":{}})", kBad + "invalid type: map, expected a string"}));
+        Case{"opt_text", &kOptText, R"({"k":{}})", kBad + "invalid type: map, expected a string"}),
+    case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     ValueAndList, ArgKinds,
@@ -114,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"list", &kList, R"({"k":[1,"a",null]})", R"(ok:[1,"a",null])"},
                     Case{"list", &kList, R"({"k":null})", kBad + "invalid type: null, expected a sequence"},
                     Case{"list", &kList, R"({"k":{}})", kBad + "invalid type: map, expected a sequence"},
-                    Case{"list", &kList, R"({})", kMissing}));
+                    Case{"list", &kList, R"({})", kMissing}),
+    case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     ByteList, ArgKinds,
@@ -131,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"bytes", &kBytes, R"({"k":"AAE="})",
              kBad + "invalid type: string \"AAE=\", expected a sequence"},
         Case{"bytes", &kBytes, R"({"k":null})", kBad + "invalid type: null, expected a sequence"},
-        Case{"bytes", &kBytes, R"({})", kMissing}));
+        Case{"bytes", &kBytes, R"({})", kMissing}),
+    case_name);
 
 TEST(Args, ExtraKeysAreIgnored) {
   const Invocation inv = invocation(kCmd, R"({"issueId":5,"state":{"x":1},"app":"y","other":[1,2]})");

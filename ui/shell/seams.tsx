@@ -21,9 +21,7 @@ export function WeekView(_props: { refreshKey: number }) {
   return <ViewPlaceholder titleKey="week.title" />;
 }
 
-export function ProjectsExplorer(_props: { onSelectProject: (project: Project) => void }) {
-  return <ViewPlaceholder titleKey="projects.projects" />;
-}
+export { ProjectsExplorer } from "../projects/ProjectsExplorer";
 
 export function AnalyticsView(_props: { refreshKey: number }) {
   return <ViewPlaceholder titleKey="app.analytics" />;
