@@ -1,0 +1,204 @@
+// The plumbing for driving the real `tabrivo` binary: fresh XDG folders, Xvfb on a free
+// display, WebKitWebDriver on a free port, and WebDriver sessions over plain HTTP.
+// Used by tests/webdriver/run.mjs and bench/startup.mjs.
+import { spawn } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+export const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+export const build = process.env.TABRIVO_BUILD ? resolve(process.env.TABRIVO_BUILD) : join(root, "build");
+export const binary = join(build, "tabrivo");
+export const STEP_MS = 20_000;
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** Polls `fn` until it returns a truthy value (thrown errors count as "not yet"). */
+export async function until(what, fn, ms = STEP_MS) {
+  const end = Date.now() + ms;
+  for (;;) {
+    try {
+      const v = await fn();
+      if (v) return v;
+    } catch {
+      /* not yet */
+    }
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
+
+function freePort() {
+  return new Promise((res, rej) => {
+    const s = createServer();
+    s.unref();
+    s.on("error", rej);
+    s.listen(0, "127.0.0.1", () => {
+      const { port } = s.address();
+      s.close(() => res(port));
+    });
+  });
+}
+
+function freeDisplay() {
+  for (let n = 90; n < 250; n++) {
+    if (!existsSync(`/tmp/.X11-unix/X${n}`) && !existsSync(`/tmp/.X${n}-lock`)) return n;
+  }
+  throw new Error("no free X display number");
+}
+
+/**
+ * Starts Xvfb and WebKitWebDriver with fresh XDG folders (a Documents folder of their own
+ * inside). Returns { env, scratch, documents, driverPid, base, wd, log, stop }.
+ */
+export async function startDriver() {
+  const scratch = mkdtempSync(join(tmpdir(), "tabrivo-webdriver-"));
+  const children = [];
+  const xdg = {
+    XDG_DATA_HOME: join(scratch, "data"),
+    XDG_CONFIG_HOME: join(scratch, "config"),
+    XDG_CACHE_HOME: join(scratch, "cache"),
+  };
+  const documents = join(scratch, "Documents");
+  for (const d of [...Object.values(xdg), documents]) mkdirSync(d, { recursive: true });
+  writeFileSync(
+    join(xdg.XDG_CONFIG_HOME, "user-dirs.dirs"),
+    `XDG_DOCUMENTS_DIR="${documents}"\nXDG_DOWNLOAD_DIR="${join(scratch, "Downloads")}"\nXDG_DESKTOP_DIR="${join(scratch, "Desktop")}"\n`,
+  );
+  const env = {
+    ...process.env,
+    ...xdg,
+    GSETTINGS_BACKEND: "memory",
+    NO_AT_BRIDGE: "1",
+  };
+
+  const stop = () => {
+    for (const c of children.reverse()) {
+      try {
+        c.kill("SIGTERM");
+      } catch {
+        /* already gone */
+      }
+    }
+    try {
+      // The web processes may still be writing their caches for a moment.
+      rmSync(scratch, {
+        recursive: true,
+        force: true,
+        maxRetries: 10,
+        retryDelay: 200,
+      });
+    } catch {
+      /* left in the temporary folder */
+    }
+  };
+
+  try {
+    const display = freeDisplay();
+    const xvfb = spawn("Xvfb", [`:${display}`, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], {
+      stdio: "ignore",
+    });
+    children.push(xvfb);
+    await until("Xvfb", () => existsSync(`/tmp/.X11-unix/X${display}`));
+    env.DISPLAY = `:${display}`;
+
+    const port = await freePort();
+    const driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=local"], {
+      env,
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    children.push(driver);
+    const log = { text: "" };
+    driver.stdout.on("data", (d) => (log.text += d));
+    driver.stderr.on("data", (d) => (log.text += d));
+    const base = `http://127.0.0.1:${port}`;
+
+    async function wd(method, path, body, ms = STEP_MS) {
+      const res = await fetch(base + path, {
+        method,
+        headers: body ? { "content-type": "application/json" } : {},
+        body: body ? JSON.stringify(body) : undefined,
+        signal: AbortSignal.timeout(ms),
+      });
+      const json = await res.json();
+      if (!res.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
+      return json.value;
+    }
+    await until("WebKitWebDriver", async () => (await wd("GET", "/status", undefined, 2000)).ready);
+    return {
+      env,
+      scratch,
+      documents,
+      display,
+      driverPid: driver.pid,
+      base,
+      wd,
+      log,
+      stop,
+    };
+  } catch (e) {
+    stop();
+    throw e;
+  }
+}
+
+/** One WebDriver session, i.e. one run of the binary with `--automation`. */
+export class Session {
+  constructor(driver) {
+    this.driver = driver;
+    this.id = "";
+  }
+  async open() {
+    const value = await this.driver.wd(
+      "POST",
+      "/session",
+      {
+        capabilities: {
+          alwaysMatch: {
+            browserName: "Tabrivo",
+            "webkitgtk:browserOptions": { binary, args: ["--automation"] },
+          },
+        },
+      },
+      30_000, // a binary that ignores --automation would leave this unanswered
+    );
+    this.id = value.sessionId;
+    await until(
+      "the start page",
+      async () => (await this.script("return document.readyState")) === "complete",
+    );
+    return this;
+  }
+  async close() {
+    if (!this.id) return;
+    const id = this.id;
+    this.id = "";
+    await this.driver.wd("DELETE", `/session/${id}`).catch(() => {});
+  }
+  get(path) {
+    return this.driver.wd("GET", `/session/${this.id}${path}`);
+  }
+  script(body, args = []) {
+    return this.driver.wd("POST", `/session/${this.id}/execute/sync`, {
+      script: body,
+      args,
+    });
+  }
+  asyncScript(body, args = []) {
+    return this.driver.wd("POST", `/session/${this.id}/execute/async`, {
+      script: body,
+      args,
+    });
+  }
+  /** One bridge call from the page, exactly as the front-end's transport makes it. */
+  async bridge(request) {
+    const text = await this.asyncScript(
+      `const done = arguments[arguments.length - 1];
+       window.webkit.messageHandlers.tabrivo.postMessage(arguments[0]).then(done, (e) => done("transport: " + e));`,
+      [JSON.stringify(request)],
+    );
+    return JSON.parse(text);
+  }
+}
