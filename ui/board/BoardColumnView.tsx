@@ -1,0 +1,97 @@
+import { memo, useMemo, type ReactNode } from "react";
+import { useDroppable } from "@dnd-kit/core";
+import { SortableContext, verticalListSortingStrategy } from "@dnd-kit/sortable";
+import { ChevronLeft, ChevronRight, Loader2 } from "lucide-react";
+import { useTranslation } from "../i18n";
+import { Badge, Button, Skeleton } from "../kit";
+import type { BoardIssue, ColumnLike } from "./boardLogic";
+
+export interface BoardColumnViewProps {
+  column: ColumnLike;
+  tasks: BoardIssue[];
+  totalTasks: number | "?";
+  children: ReactNode;
+  isLoading: boolean;
+  currentPage: number;
+  onNextPage: (column: ColumnLike) => void;
+  onPrevPage: (column: ColumnLike) => void;
+  hasNextPage: boolean;
+  isLoadingMore: boolean;
+}
+
+export const BoardColumnView = memo(function BoardColumnView({
+  column,
+  tasks,
+  totalTasks,
+  children,
+  isLoading,
+  currentPage,
+  onNextPage,
+  onPrevPage,
+  hasNextPage,
+  isLoadingMore,
+}: BoardColumnViewProps) {
+  const { t } = useTranslation();
+  const { setNodeRef, isOver } = useDroppable({ id: column.id, data: { type: "Column", column } });
+  const ids = useMemo(() => tasks.map((task) => task.id), [tasks]);
+
+  return (
+    <section
+      className="flex h-full w-[85vw] shrink-0 snap-center flex-col rounded-2xl border border-border bg-muted/40 md:w-[320px] lg:w-[350px]"
+      data-testid={`column-${column.id}`}
+      data-status-id={column.status_id ?? ""}
+      aria-label={column.title}
+    >
+      <header className="flex items-center gap-2 px-4 pt-3 pb-2">
+        <span className="size-2 rounded-full bg-primary" />
+        <h3 className="min-w-0 flex-1 truncate text-sm font-bold" data-testid="column-title">
+          {column.title}
+        </h3>
+        <Badge variant="secondary" className="tabular-nums" data-testid="column-count">
+          {totalTasks}
+        </Badge>
+      </header>
+      <div
+        ref={setNodeRef}
+        className={
+          "flex min-h-[200px] flex-1 flex-col gap-2 overflow-y-auto px-3 py-1 transition-colors " +
+          (isOver ? "bg-primary/5" : "")
+        }
+        data-testid="column-cards"
+      >
+        <SortableContext items={ids} strategy={verticalListSortingStrategy}>
+          {isLoading
+            ? [0, 1, 2].map((i) => <Skeleton key={i} className="h-24 w-full rounded-xl" />)
+            : children}
+        </SortableContext>
+      </div>
+      <footer className="flex items-center justify-between gap-2 px-3 py-2">
+        <Button
+          variant="ghost"
+          size="icon"
+          className="size-8"
+          disabled={currentPage <= 1 || isLoadingMore}
+          onClick={() => onPrevPage(column)}
+          aria-label="previous page"
+          data-testid="prev-page"
+        >
+          <ChevronLeft />
+        </Button>
+        <span className="text-xs font-semibold text-muted-foreground" data-testid="page-label">
+          {t("common.page", { defaultValue: "Pág" })} {currentPage}
+        </span>
+        <Button
+          variant="ghost"
+          size="icon"
+          className="size-8"
+          disabled={!hasNextPage || isLoadingMore}
+          onClick={() => onNextPage(column)}
+          aria-label="next page"
+          data-testid="next-page"
+        >
+          {isLoadingMore ? <Loader2 className="animate-spin" /> : <ChevronRight />}
+        </Button>
+      </footer>
+    </section>
+  );
+});

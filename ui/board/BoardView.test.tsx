@@ -1,0 +1,323 @@
+import { act, cleanup, render, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { BoardColumn, Issue, NameId, SearchHit } from "../data/types";
+import { toast } from "../kit";
+import { baseSettings, installDomShims } from "../shell/testing/fakeNative";
+import type { BoardViewProps } from "./BoardView";
+
+type Args = Record<string, unknown>;
+interface Held {
+  resolve: (value: unknown) => void;
+  reject: (error: unknown) => void;
+}
+
+/** A native side that answers the board's commands from an issue list; chosen commands can be held back. */
+function boardNative() {
+  const fake = {
+    issues: [] as Issue[],
+    columns: [] as BoardColumn[],
+    statuses: [1, 2, 3].map((id) => ({ id, name: `S${id}` })) as NameId[],
+    searchReply: [] as SearchHit[],
+    failures: {} as Record<string, string>,
+    hold: new Set<string>(),
+    held: [] as { cmd: string; args: Args; reply: Held }[],
+    calls: [] as { cmd: string; args: Args }[],
+    callsOf: (cmd: string) => fake.calls.filter((c) => c.cmd === cmd).map((c) => c.args),
+    invoke(cmd: string, args: Args = {}): Promise<unknown> {
+      fake.calls.push({ cmd, args: structuredClone(args) });
+      if (fake.hold.has(cmd)) {
+        return new Promise((resolve, reject) => fake.held.push({ cmd, args, reply: { resolve, reject } }));
+      }
+      // The bridge rejects with the bare error text.
+      // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
+      if (cmd in fake.failures) return Promise.reject(fake.failures[cmd]);
+      return Promise.resolve(fake.answer(cmd, args));
+    },
+    answer(cmd: string, args: Args): unknown {
+      switch (cmd) {
+        case "get_config_velk":
+          return baseSettings({ url: "http://redmine.test/", api_key: "k", active_account_id: 1 });
+        case "setup_redmine":
+          return null;
+        case "get_statuses_velk":
+          return fake.statuses;
+        case "get_priorities_velk":
+        case "get_users_velk":
+        case "get_saved_filters_velk":
+          return [];
+        case "get_priority_colors_velk":
+          return {};
+        case "get_project_details_velk":
+          return { id: 1, name: "Demo", issue_categories: [] };
+        case "get_columns_velk":
+          return fake.columns;
+        case "get_issues_velk": {
+          const status = args.statusId ? Number(args.statusId) : null;
+          const list = fake.issues.filter((i) => status === null || i.status?.id === status);
+          const offset = Number(args.offset ?? 0);
+          return { issues: list.slice(offset, offset + Number(args.limit ?? 100)), total_count: list.length };
+        }
+        case "search_issues_velk":
+          return fake.searchReply;
+        case "update_issue_velk": {
+          const target = fake.issues.find((i) => i.id === args.issueId);
+          const statusId = (args.issueData as { status_id: number }).status_id;
+          if (target) target.status = { id: statusId, name: `S${statusId}` };
+          return null;
+        }
+        default:
+          throw new Error(`Command ${cmd} not found`);
+      }
+    },
+    release(cmd: string, value: unknown, which: "first" | "last" = "first") {
+      const index =
+        which === "first"
+          ? fake.held.findIndex((h) => h.cmd === cmd)
+          : fake.held.findLastIndex((h) => h.cmd === cmd);
+      const [entry] = fake.held.splice(index, 1);
+      entry.reply.resolve(value);
+    },
+  };
+  return fake;
+}
+
+type Fake = ReturnType<typeof boardNative>;
+const native = vi.hoisted(() => ({ current: null as Fake | null }));
+vi.mock("../host", () => ({
+  invoke: (cmd: string, args?: Args) => native.current!.invoke(cmd, args),
+}));
+
+const { BoardView } = await import("./BoardView");
+
+function issue(id: number, status: number, extra: Partial<Issue> = {}): Issue {
+  return {
+    id,
+    subject: `Issue ${id}`,
+    project: { id: 1, name: "Demo" },
+    tracker: null,
+    status: { id: status, name: `S${status}` },
+    priority: { id: 2, name: "Normal" },
+    author: null,
+    assigned_to: null,
+    description: null,
+    start_date: null,
+    due_date: null,
+    done_ratio: null,
+    estimated_hours: null,
+    created_on: null,
+    updated_on: null,
+    children: null,
+    journals: null,
+    attachments: null,
+    parent: null,
+    ...extra,
+  };
+}
+
+const column = (id: string, status_id: number | null, display_order = 0): BoardColumn => ({
+  id,
+  title: id.toUpperCase(),
+  status_id,
+  display_order,
+});
+
+function renderBoard(fake: Fake, props: Partial<BoardViewProps> = {}) {
+  native.current = fake;
+  const all: BoardViewProps = {
+    projectId: 1,
+    timer: undefined,
+    onCreateSubtask: vi.fn(),
+    onCreateTask: vi.fn(),
+    refreshKey: 0,
+    navStack: [],
+    setNavStack: vi.fn(),
+    appConfig: null,
+    ...props,
+  };
+  return render(<BoardView {...all} />);
+}
+
+const cardIds = (columnId: string) =>
+  within(screen.getByTestId(`column-${columnId}`))
+    .queryAllByTestId(/^card-\d+$/)
+    .map((el) => Number(el.dataset.issueId));
+const countOf = (columnId: string) =>
+  within(screen.getByTestId(`column-${columnId}`)).getByTestId("column-count").textContent;
+
+beforeEach(() => {
+  installDomShims();
+  localStorage.clear();
+});
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe("BoardView", () => {
+  it("places cards by status in the stored order, with server counters and the orphan count", async () => {
+    const fake = boardNative();
+    fake.issues = [issue(5, 1), issue(4, 2), issue(3, 1), issue(2, 3), issue(1, 1)];
+    fake.columns = [column("todo", 1), column("doing", 2), column("spare", null)];
+    localStorage.setItem("task_order_1_null", JSON.stringify([1, 3]));
+    renderBoard(fake);
+    await waitFor(() => expect(cardIds("todo")).toEqual([1, 3, 5]));
+    expect(cardIds("doing")).toEqual([4]);
+    await waitFor(() => expect(countOf("todo")).toBe("3"));
+    expect(countOf("spare")).toBe("?");
+    expect(screen.getByTestId("orphan-count").textContent).toBe("1");
+    expect(fake.callsOf("get_issues_velk")[0]).toEqual({
+      projectId: "1",
+      parentId: null,
+      limit: 100,
+      offset: 0,
+    });
+    // The held list is written back under the same key, covering every issue.
+    await waitFor(() =>
+      expect(JSON.parse(localStorage.getItem("task_order_1_null")!)).toEqual([1, 3, 5, 4, 2]),
+    );
+  });
+
+  it("fetches a next page only when the held issues do not fill it", async () => {
+    const fake = boardNative();
+    fake.issues = Array.from({ length: 130 }, (_, i) => issue(200 - i, i < 110 ? 1 : 2));
+    fake.columns = [column("todo", 1), column("doing", 2)];
+    const user = userEvent.setup();
+    renderBoard(fake);
+    await waitFor(() => expect(cardIds("todo")).toHaveLength(20));
+    const next = () => within(screen.getByTestId("column-todo")).getByTestId("next-page");
+    for (let page = 2; page <= 5; page++) {
+      await user.click(next());
+      await waitFor(() =>
+        expect(within(screen.getByTestId("column-todo")).getByTestId("page-label").textContent).toBe(
+          `Pág ${page}`,
+        ),
+      );
+    }
+    // Pages 2 to 5 came from the 100 held issues; page 6 needs the server, at the held count as offset.
+    const pageFetches = () => fake.callsOf("get_issues_velk").filter((a) => a.limit === 20);
+    expect(pageFetches()).toHaveLength(0);
+    await user.click(next());
+    await waitFor(() =>
+      expect(pageFetches()).toEqual([
+        { projectId: "1", statusId: "1", parentId: null, limit: 20, offset: 100 },
+      ]),
+    );
+    await waitFor(() => expect(cardIds("todo")).toHaveLength(10));
+    expect(next()).toBeDisabled();
+  });
+
+  it("searches 500 ms after typing and ignores an older reply answered after a newer one", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const fake = boardNative();
+    fake.issues = [issue(1, 1), issue(2, 2)];
+    fake.columns = [column("todo", 1), column("doing", 2)];
+    fake.hold.add("search_issues_velk");
+    const user = userEvent.setup({ advanceTimers: (ms) => vi.advanceTimersByTime(ms) });
+    renderBoard(fake);
+    await waitFor(() => expect(cardIds("todo")).toEqual([1]));
+    const box = screen.getAllByTestId("board-search")[0];
+    await user.type(box, "ab");
+    expect(fake.callsOf("search_issues_velk")).toHaveLength(0);
+    await act(() => vi.advanceTimersByTimeAsync(500));
+    expect(fake.callsOf("search_issues_velk")).toEqual([{ query: "ab", projectId: "1" }]);
+    await user.type(box, "c");
+    await act(() => vi.advanceTimersByTimeAsync(500));
+    expect(fake.callsOf("search_issues_velk").map((a) => a.query)).toEqual(["ab", "abc"]);
+    // The newer search answers first, then the older one.
+    await act(async () => {
+      fake.release("search_issues_velk", [{ id: 2, title: "x", project: { name: "Demo" } }], "last");
+      await Promise.resolve();
+    });
+    await act(async () => {
+      fake.release("search_issues_velk", [{ id: 1, title: "y", project: { name: "Demo" } }]);
+      await Promise.resolve();
+    });
+    await waitFor(() => expect(cardIds("doing")).toEqual([2]));
+    expect(cardIds("todo")).toEqual([]);
+    expect(screen.queryByTestId("search-spinner")).toBeNull();
+  });
+
+  it("merges the 30-second poll without re-sorting, and a stale poll cannot undo a local change", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const fake = boardNative();
+    fake.issues = [issue(3, 1), issue(2, 1), issue(1, 2)];
+    fake.columns = [column("todo", 1), column("doing", 2)];
+    const user = userEvent.setup({ advanceTimers: (ms) => vi.advanceTimersByTime(ms) });
+    renderBoard(fake);
+    await waitFor(() => expect(cardIds("todo")).toEqual([3, 2]));
+
+    fake.issues = [issue(9, 1), issue(3, 1, { subject: "renamed" }), issue(2, 1), issue(1, 2)];
+    fake.hold.add("get_issues_velk");
+    await act(() => vi.advanceTimersByTimeAsync(30_000));
+    expect(fake.held.map((h) => h.args.limit)).toEqual([40]);
+    const stalePoll = fake.answer("get_issues_velk", { limit: 40 }) as { issues: Issue[] };
+    // Meanwhile the user moves #2 to S2 through its status menu.
+    fake.hold.delete("get_issues_velk");
+    const card = screen.getByTestId("card-2");
+    await user.click(within(card).getByTestId("status-select"));
+    await user.click(await screen.findByRole("option", { name: "S2" }));
+    await waitFor(() => expect(cardIds("doing")).toEqual([2, 1]));
+    await act(async () => {
+      fake.release("get_issues_velk", stalePoll);
+      await Promise.resolve();
+    });
+    // New issue at the front, the renamed one in place, #2 stays where the user put it.
+    await waitFor(() => expect(cardIds("todo")).toEqual([9, 3]));
+    expect(within(screen.getByTestId("card-3")).getByTestId("card-subject").textContent).toBe("renamed");
+    expect(cardIds("doing")).toEqual([2, 1]);
+  });
+
+  it("undoes a refused status change and shows the mapped error", async () => {
+    const error = vi.spyOn(toast, "error");
+    const fake = boardNative();
+    fake.issues = [issue(2, 1), issue(1, 2)];
+    fake.columns = [column("todo", 1), column("doing", 2)];
+    fake.failures.update_issue_velk = "ERR_NOT_FOUND";
+    const user = userEvent.setup();
+    renderBoard(fake);
+    await waitFor(() => expect(countOf("todo")).toBe("1"));
+    await user.click(within(screen.getByTestId("card-2")).getByTestId("status-select"));
+    await user.click(await screen.findByRole("option", { name: "S2" }));
+    await waitFor(() => expect(error).toHaveBeenCalledWith("No se encontró el recurso en Redmine."));
+    expect(cardIds("todo")).toEqual([2]);
+    expect(cardIds("doing")).toEqual([1]);
+    expect([countOf("todo"), countOf("doing")]).toEqual(["1", "1"]);
+  });
+
+  it("in the subtask mode steps into an issue and shows only its subtasks", async () => {
+    const fake = boardNative();
+    fake.issues = [
+      issue(1, 1),
+      issue(2, 1, { parent: { id: 1, name: null } }),
+      issue(3, 2, { parent: { id: 2, name: null } }),
+    ];
+    fake.columns = [column("todo", 1), column("doing", 2)];
+    const setNavStack = vi.fn();
+    const appConfig = baseSettings({
+      url: "http://redmine.test",
+      api_key: "k",
+      show_subtasks_in_tabrivo: true,
+    });
+    const view = renderBoard(fake, { appConfig, setNavStack });
+    await waitFor(() => expect(cardIds("todo")).toEqual([1]));
+    expect(fake.callsOf("get_issues_velk")[0].parentId).toBe("none");
+    await userEvent.click(within(screen.getByTestId("card-1")).getByTestId("enter-task"));
+    expect(setNavStack).toHaveBeenCalledWith([{ id: 1, subject: "Issue 1" }]);
+    view.rerender(
+      <BoardView
+        projectId={1}
+        onCreateSubtask={vi.fn()}
+        onCreateTask={vi.fn()}
+        refreshKey={0}
+        navStack={[{ id: 1, subject: "Issue 1" }]}
+        setNavStack={setNavStack}
+        appConfig={appConfig}
+      />,
+    );
+    await waitFor(() => expect(cardIds("todo")).toEqual([2]));
+    expect(fake.callsOf("get_issues_velk").some((a) => a.parentId === "1" && a.limit === 100)).toBe(true);
+    expect(screen.getByTestId("crumb-1").textContent).toBe("Issue 1");
+  });
+});

@@ -1,0 +1,511 @@
+import { memo, useCallback, useState, type CSSProperties, type SyntheticEvent } from "react";
+import { useSortable } from "@dnd-kit/sortable";
+import { CSS } from "@dnd-kit/utilities";
+import { AnimatePresence, motion } from "framer-motion";
+import {
+  AlarmClock,
+  Calendar,
+  ChevronDown,
+  ChevronUp,
+  Clock,
+  EllipsisVertical,
+  ExternalLink,
+  History,
+  LayoutGrid,
+  ListTree,
+  Maximize2,
+  Play,
+  Tag,
+  Trash2,
+} from "lucide-react";
+import { useRedmine, type NameId, type PriorityColors } from "../data/useRedmine";
+import { invoke } from "../host";
+import { useTranslation } from "../i18n";
+import {
+  Button,
+  Card,
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuSeparator,
+  DropdownMenuTrigger,
+  Progress,
+  Select,
+  SelectContent,
+  SelectItem,
+  SelectTrigger,
+  SelectValue,
+  Tooltip,
+  TooltipContent,
+  TooltipTrigger,
+  cn,
+  toast,
+} from "../kit";
+import type { BoardIssue } from "./boardLogic";
+import { formatHours, isDueSoon, issueUrl, priorityStyle, progressRatio } from "./cardLogic";
+import { ConfirmDialog, LogTimeDialog } from "./seams";
+
+export interface TaskCardProps {
+  task: BoardIssue;
+  statuses: NameId[];
+  priorityColors: PriorityColors;
+  isTimerActive?: boolean;
+  isOverlay?: boolean;
+  onClick?: (task: BoardIssue) => void;
+  onStatusChange?: (issueId: number, statusId: number) => void;
+  onStartTimer?: (task: BoardIssue) => void;
+  onStartSubtaskTimer?: (child: BoardIssue) => void;
+  onEnterTask?: (task: BoardIssue) => void;
+  onSubtaskClick?: (childId: number) => void;
+  onDelete?: (issueId: number) => void;
+}
+
+// Clicks inside the card's controls (and their portals, whose events bubble through React) must
+// neither open the card nor start a drag.
+const stop = (event: SyntheticEvent) => event.stopPropagation();
+const shield = { onClick: stop, onPointerDown: stop, onKeyDown: stop };
+
+function SortableTaskCard(props: TaskCardProps) {
+  const { task } = props;
+  const { setNodeRef, setActivatorNodeRef, attributes, listeners, transform, transition, isDragging } =
+    useSortable({ id: task.id, data: { type: "Task", task } });
+  const style: CSSProperties = {
+    transform: CSS.Translate.toString(transform),
+    transition,
+    opacity: isDragging ? 0.4 : 1,
+    zIndex: isDragging ? 0 : 1,
+    position: "relative",
+  };
+  const setRef = useCallback(
+    (node: HTMLElement | null) => {
+      setNodeRef(node);
+      setActivatorNodeRef(node);
+    },
+    [setNodeRef, setActivatorNodeRef],
+  );
+  return (
+    <div
+      ref={setRef}
+      style={style}
+      {...attributes}
+      {...listeners}
+      className="touch-none outline-none focus-visible:ring-2 focus-visible:ring-ring rounded-xl"
+      data-testid={`card-${task.id}`}
+      data-issue-id={task.id}
+    >
+      <CardFace {...props} placeholder={isDragging} />
+    </div>
+  );
+}
+
+type FaceProps = TaskCardProps & { placeholder: boolean };
+
+const CardFace = memo(function CardFace({
+  task,
+  statuses,
+  priorityColors,
+  isTimerActive = false,
+  isOverlay = false,
+  placeholder,
+  onClick,
+  onStatusChange,
+  onStartTimer,
+  onStartSubtaskTimer,
+  onEnterTask,
+  onSubtaskClick,
+  onDelete,
+}: FaceProps) {
+  const { t } = useTranslation();
+  const [expanded, setExpanded] = useState(false);
+  const [subtasksOpen, setSubtasksOpen] = useState(false);
+  // The card's own data-hook copy lives in its menu, created the first time the menu opens.
+  const [menuUsed, setMenuUsed] = useState(false);
+
+  const style = priorityStyle(task.priority, priorityColors);
+  const dueSoon = isDueSoon(task.due_date);
+  const estimated = task.estimated_hours ?? 0;
+  const spent = task.spent_hours ?? 0;
+  const ratio = progressRatio(spent, estimated);
+  const assignee = task.assigned_to?.name || t("common.unassigned");
+  const children = task.children ?? [];
+
+  return (
+    <Card
+      onClick={() => onClick?.(task)}
+      className={cn(
+        "group relative cursor-grab overflow-hidden border-border p-3 pl-4 text-left transition-[box-shadow,border-color,transform] active:scale-[0.98] md:pl-5",
+        "hover:border-primary/40 hover:shadow-md",
+        placeholder && "border-2 border-dashed border-primary bg-primary/5 shadow-none grayscale",
+        !placeholder && isTimerActive && "border-green-500 ring-2 ring-green-500/60",
+        !placeholder && !isTimerActive && dueSoon && "border-orange-400 bg-orange-500/5",
+        isOverlay && "shadow-xl",
+      )}
+      data-testid={isOverlay ? "drag-overlay-card" : "task-card"}
+      data-placeholder={placeholder || undefined}
+    >
+      {!placeholder && (
+        <span
+          aria-hidden
+          className="absolute top-0 bottom-0 left-0 w-1 md:w-1.5"
+          style={{ backgroundColor: isTimerActive ? "#22c55e" : style.color }}
+        />
+      )}
+      <div className="flex items-start gap-2">
+        <div className="min-w-0 flex-1">
+          <div className="mb-1 flex flex-wrap items-center gap-1.5">
+            <span className="font-mono text-xs text-muted-foreground">#{task.id}</span>
+            {dueSoon && (
+              <Tooltip>
+                <TooltipTrigger asChild>
+                  <AlarmClock className="size-3.5 animate-pulse text-orange-500" data-testid="due-soon" />
+                </TooltipTrigger>
+                <TooltipContent>{t("detail.due_soon")}</TooltipContent>
+              </Tooltip>
+            )}
+            <span
+              className="rounded-md border px-1.5 py-0.5 text-[10px] font-semibold"
+              style={style}
+              data-testid="priority-badge"
+            >
+              {task.priority?.name || t("common.normal")}
+            </span>
+          </div>
+          <p
+            className="line-clamp-2 text-sm leading-snug font-medium md:line-clamp-none"
+            data-testid="card-subject"
+          >
+            {task.subject || t("common.untitled")}
+          </p>
+        </div>
+        <div className="flex shrink-0 items-center" {...shield}>
+          <Tooltip>
+            <TooltipTrigger asChild>
+              <Button
+                variant="ghost"
+                size="icon"
+                className="size-7"
+                onClick={() => onEnterTask?.(task)}
+                aria-label={t("tabrivo.view_subtasks_tabrivo")}
+                data-testid="enter-task"
+              >
+                <LayoutGrid />
+              </Button>
+            </TooltipTrigger>
+            <TooltipContent>{t("tabrivo.view_subtasks_tabrivo")}</TooltipContent>
+          </Tooltip>
+          <DropdownMenu onOpenChange={(open) => open && setMenuUsed(true)}>
+            <DropdownMenuTrigger asChild>
+              <Button
+                variant="ghost"
+                size="icon"
+                className="size-7"
+                aria-label="menu"
+                data-testid="card-menu"
+              >
+                <EllipsisVertical />
+              </Button>
+            </DropdownMenuTrigger>
+            {menuUsed && (
+              <CardMenu
+                task={task}
+                expanded={expanded}
+                onToggleDetails={() => setExpanded((e) => !e)}
+                onDelete={onDelete}
+              />
+            )}
+          </DropdownMenu>
+        </div>
+      </div>
+
+      <div className="mt-2 flex items-center gap-2" {...shield}>
+        <Select
+          value={task.status ? String(task.status.id) : ""}
+          onValueChange={(value) => onStatusChange?.(task.id, parseInt(value, 10))}
+        >
+          <SelectTrigger className="h-8 flex-1 text-xs" data-testid="status-select">
+            <SelectValue placeholder={t("common.status")} />
+          </SelectTrigger>
+          <SelectContent {...shield}>
+            {statuses.map((status) => (
+              <SelectItem key={status.id} value={String(status.id)}>
+                {status.name}
+              </SelectItem>
+            ))}
+          </SelectContent>
+        </Select>
+        {isTimerActive ? (
+          <Button
+            size="sm"
+            disabled
+            className="h-8 bg-green-600 text-white disabled:opacity-100"
+            data-testid="timer-active"
+          >
+            <span className="size-2 animate-pulse rounded-full bg-white" />
+            {t("common.active")}
+          </Button>
+        ) : (
+          <Button
+            size="sm"
+            variant="outline"
+            className="h-8"
+            onClick={() => onStartTimer?.(task)}
+            data-testid="start-timer"
+          >
+            <Play className="fill-current" />
+            {t("tabrivo.start")}
+          </Button>
+        )}
+      </div>
+
+      <AnimatePresence initial={false}>
+        {expanded && (
+          <motion.div
+            initial={{ height: 0, opacity: 0 }}
+            animate={{ height: "auto", opacity: 1 }}
+            exit={{ height: 0, opacity: 0 }}
+            transition={{ duration: 0.2 }}
+            className="overflow-hidden"
+            data-testid="card-details"
+          >
+            <div className="mt-3 flex flex-col gap-2 border-t border-border pt-3 text-xs">
+              <div className="flex flex-wrap gap-1.5">
+                <span className="inline-flex items-center gap-1 rounded-md bg-muted px-2 py-0.5">
+                  <Tag className="size-3" />
+                  {task.project?.name || t("week.without_project")}
+                </span>
+                {task.due_date && (
+                  <span
+                    className={cn(
+                      "inline-flex items-center gap-1 rounded-md bg-muted px-2 py-0.5",
+                      dueSoon && "bg-orange-500/10 text-orange-600",
+                    )}
+                    data-testid="due-chip"
+                  >
+                    <Calendar className="size-3" />
+                    {task.due_date}
+                  </span>
+                )}
+              </div>
+              {children.length > 0 && (
+                <div {...shield}>
+                  <button
+                    type="button"
+                    onClick={() => setSubtasksOpen((open) => !open)}
+                    className="flex w-full items-center gap-1.5 rounded-md px-1 py-1 font-medium hover:bg-accent"
+                    data-testid="subtasks-toggle"
+                  >
+                    <ListTree className="size-3.5" />
+                    {t("detail.subtasks")} ({children.length})
+                    {subtasksOpen ? (
+                      <ChevronUp className="ml-auto size-3.5" />
+                    ) : (
+                      <ChevronDown className="ml-auto size-3.5" />
+                    )}
+                  </button>
+                  <AnimatePresence initial={false}>
+                    {subtasksOpen && (
+                      <motion.ul
+                        initial={{ height: 0, opacity: 0 }}
+                        animate={{ height: "auto", opacity: 1 }}
+                        exit={{ height: 0, opacity: 0 }}
+                        transition={{ duration: 0.2 }}
+                        className="mt-1 flex max-h-40 flex-col gap-1 overflow-y-auto"
+                      >
+                        {children.map((child) => (
+                          <SubtaskRow
+                            key={child.id}
+                            child={child}
+                            statuses={statuses}
+                            onStatusChange={onStatusChange}
+                            onEnterTask={onEnterTask}
+                            onSubtaskClick={onSubtaskClick}
+                            onStartSubtaskTimer={onStartSubtaskTimer}
+                          />
+                        ))}
+                      </motion.ul>
+                    )}
+                  </AnimatePresence>
+                </div>
+              )}
+              {estimated > 0 && (
+                <div className="flex flex-col gap-1">
+                  <div className="flex items-center gap-1.5">
+                    <Clock className="size-3" />
+                    <span>
+                      {spent.toFixed(2)}h / {formatHours(estimated)}h
+                    </span>
+                    <span className={cn("ml-auto font-semibold", ratio > 100 && "text-destructive")}>
+                      {Math.round(ratio)}%
+                    </span>
+                  </div>
+                  <Progress
+                    value={Math.min(ratio, 100)}
+                    className="h-1"
+                    indicatorClassName={ratio > 100 ? "bg-destructive" : "bg-primary"}
+                  />
+                </div>
+              )}
+              <div className="flex items-center gap-2">
+                <span className="flex size-6 items-center justify-center rounded-full bg-primary/15 text-[11px] font-bold text-primary uppercase">
+                  {assignee.charAt(0)}
+                </span>
+                <span className="truncate" data-testid="card-assignee">
+                  {assignee}
+                </span>
+              </div>
+            </div>
+          </motion.div>
+        )}
+      </AnimatePresence>
+    </Card>
+  );
+});
+
+interface SubtaskRowProps {
+  child: BoardIssue;
+  statuses: NameId[];
+  onStatusChange?: (issueId: number, statusId: number) => void;
+  onEnterTask?: (task: BoardIssue) => void;
+  onSubtaskClick?: (childId: number) => void;
+  onStartSubtaskTimer?: (child: BoardIssue) => void;
+}
+
+function SubtaskRow({
+  child,
+  statuses,
+  onStatusChange,
+  onEnterTask,
+  onSubtaskClick,
+  onStartSubtaskTimer,
+}: SubtaskRowProps) {
+  const { t } = useTranslation();
+  return (
+    <li
+      className="flex items-center gap-1 rounded-md bg-muted/50 px-1.5 py-1"
+      data-testid={`subtask-${child.id}`}
+    >
+      <button
+        type="button"
+        className="min-w-0 flex-1 truncate text-left hover:underline"
+        onClick={() => onSubtaskClick?.(child.id)}
+      >
+        {child.subject}
+      </button>
+      <Select
+        value={child.status ? String(child.status.id) : ""}
+        onValueChange={(value) => value && onStatusChange?.(child.id, parseInt(value, 10))}
+      >
+        <SelectTrigger className="h-6 w-24 px-1.5 text-[10px]">
+          <SelectValue placeholder={child.status?.name || t("common.status")} />
+        </SelectTrigger>
+        <SelectContent {...shield}>
+          {statuses.map((status) => (
+            <SelectItem key={status.id} value={String(status.id)}>
+              {status.name}
+            </SelectItem>
+          ))}
+        </SelectContent>
+      </Select>
+      <Button
+        variant="ghost"
+        size="icon"
+        className="size-6"
+        onClick={() => onEnterTask?.(child)}
+        aria-label={t("tabrivo.view_subtasks_tabrivo")}
+      >
+        <Maximize2 />
+      </Button>
+      <Button
+        variant="ghost"
+        size="icon"
+        className="size-6"
+        onClick={() => onStartSubtaskTimer?.(child)}
+        aria-label={t("tabrivo.start")}
+      >
+        <Play />
+      </Button>
+    </li>
+  );
+}
+
+interface CardMenuProps {
+  task: BoardIssue;
+  expanded: boolean;
+  onToggleDetails: () => void;
+  onDelete?: (issueId: number) => void;
+}
+
+/** The card's menu with the actions it carries out itself, and the dialogs they open. */
+function CardMenu({ task, expanded, onToggleDetails, onDelete }: CardMenuProps) {
+  const { t } = useTranslation();
+  const { config, deleteIssue } = useRedmine();
+  const [confirmOpen, setConfirmOpen] = useState(false);
+  const [logOpen, setLogOpen] = useState(false);
+
+  const openInBrowser = () => {
+    if (!config?.url) return;
+    invoke("open_browser", { url: issueUrl(config.url, task.id) }).catch(() =>
+      toast.error(t("errors.open_browser_error")),
+    );
+  };
+
+  const confirmDelete = () => {
+    deleteIssue(task.id)
+      .then(() => {
+        toast.success(t("detail.task_deleted"));
+        onDelete?.(task.id);
+      })
+      .catch((error: unknown) =>
+        toast.error(
+          t("common.error_msg", { message: error instanceof Error ? error.message : String(error) }),
+        ),
+      );
+  };
+
+  return (
+    <>
+      <DropdownMenuContent align="end" {...shield}>
+        <DropdownMenuItem onSelect={onToggleDetails} data-testid="menu-details">
+          {expanded ? <ChevronUp /> : <ChevronDown />}
+          {t("common.details")}
+        </DropdownMenuItem>
+        <DropdownMenuItem onSelect={() => setLogOpen(true)}>
+          <History />
+          {t("common.log_time")}
+        </DropdownMenuItem>
+        <DropdownMenuItem onSelect={openInBrowser} data-testid="menu-open-browser">
+          <ExternalLink />
+          {t("common.view_in_redmine")}
+        </DropdownMenuItem>
+        <DropdownMenuSeparator />
+        <DropdownMenuItem
+          onSelect={() => setConfirmOpen(true)}
+          className="text-destructive focus:bg-destructive/10 focus:text-destructive"
+        >
+          <Trash2 />
+          {t("common.delete")}
+        </DropdownMenuItem>
+      </DropdownMenuContent>
+      <ConfirmDialog
+        open={confirmOpen}
+        onOpenChange={setConfirmOpen}
+        onConfirm={confirmDelete}
+        title={t("detail.delete_task_title")}
+        description={t("detail.delete_task_desc", { id: task.id })}
+        confirmText={t("common.yes_delete")}
+        variant="destructive"
+      />
+      <LogTimeDialog
+        open={logOpen}
+        onOpenChange={setLogOpen}
+        task={task}
+        onLogged={() => window.location.reload()}
+      />
+    </>
+  );
+}
+
+export const TaskCard = memo(function TaskCard(props: TaskCardProps) {
+  return props.isOverlay ? <CardFace {...props} placeholder={false} /> : <SortableTaskCard {...props} />;
+});
+TaskCard.displayName = "TaskCard";

@@ -1,0 +1,34 @@
+// Dialogs the board and its cards mount that are built separately. Each keeps the props the
+// real component takes, so replacing one is a change of import here and nothing else.
+import type { TimeEntry } from "../data/types";
+import type { BoardIssue } from "./boardLogic";
+
+export { IssueDetailDialog } from "../shell/seams";
+
+export interface ConfirmDialogProps {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  onConfirm: () => void;
+  title: string;
+  description: string;
+  confirmText?: string;
+  cancelText?: string;
+  variant?: "default" | "warning" | "destructive";
+}
+
+export function ConfirmDialog(_props: ConfirmDialogProps) {
+  return null;
+}
+
+export interface LogTimeDialogProps {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  date?: Date;
+  task?: BoardIssue;
+  onLogged?: () => void;
+  timeEntryToEdit?: TimeEntry;
+}
+
+export function LogTimeDialog(_props: LogTimeDialogProps) {
+  return null;
+}
