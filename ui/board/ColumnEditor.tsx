@@ -212,7 +212,8 @@ export function ColumnEditorDialog({
   return (
     <Dialog open={open} onOpenChange={onOpenChange}>
       <DialogContent
-        className="max-h-[85vh] max-w-[95vw] overflow-y-auto md:max-w-[42rem]"
+        // The close cross is for narrow windows only.
+        className="max-h-[85vh] max-w-[95vw] overflow-y-auto md:max-w-[42rem] md:[&>button:last-child]:hidden"
         data-testid="column-editor"
       >
         <DialogHeader>

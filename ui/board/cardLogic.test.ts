@@ -1,0 +1,51 @@
+import { describe, expect, it } from "vitest";
+import { formatHours, isDueSoon, issueUrl, priorityStyle, progressRatio } from "./cardLogic";
+
+const RED = "#ef4444";
+const GREY = "#64748b";
+const BLUE = "#3b82f6";
+
+describe("card derivations", () => {
+  it.each([
+    ["Alta", {}, RED],
+    ["Highest", {}, RED],
+    ["Crítica", {}, RED],
+    ["Baja", {}, GREY],
+    ["Low", {}, GREY],
+    ["Normal", {}, BLUE],
+    ["", {}, BLUE],
+    // A name on both lists counts as the first.
+    ["Alta-Baja", {}, RED],
+    ["Low", { "4": "#112233" }, "#112233"],
+    ["Low", { "4": "not a colour" }, GREY],
+  ])("priority %s with colours %j is %s", (name, colors, text) => {
+    expect(priorityStyle({ id: 4, name }, colors).color).toBe(text);
+  });
+
+  it("a custom colour gets the alpha suffixes", () => {
+    expect(priorityStyle({ id: 1, name: "x" }, { "1": "#aabbcc" })).toEqual({
+      backgroundColor: "#aabbcc15",
+      color: "#aabbcc",
+      borderColor: "#aabbcc30",
+    });
+  });
+
+  const now = new Date(2026, 11, 31, 23, 30);
+  it.each([
+    ["2026-12-31", true],
+    ["2027-01-01", true],
+    ["2026-12-30", false],
+    ["2027-01-02", false],
+    [null, false],
+    ["garbage", false],
+  ])("due date %s is due soon: %s", (due, expected) => {
+    expect(isDueSoon(due, now)).toBe(expected);
+  });
+
+  it("progress, hours and the browser URL", () => {
+    expect([progressRatio(0, 8), progressRatio(3, 0), progressRatio(12, 8)]).toEqual([0, 0, 150]);
+    expect(formatHours(1.100000023841858)).toBe("1.1");
+    expect(issueUrl("http://r.test/", 7)).toBe("http://r.test/issues/7");
+    expect(issueUrl("http://r.test", 7)).toBe("http://r.test/issues/7");
+  });
+});
