@@ -6,6 +6,7 @@
 
 #include "database/json_text.h"
 #include "database/sqlite.h"
+#include "lib/json_describe.h"
 
 namespace tabrivo {
 
@@ -36,27 +37,16 @@ sql::Param status_or_null(const json* v) {
 }  // namespace
 
 Result<json> get_columns(sqlite3* db) {
-  Result<sql::Statement> s =
-      sql::query(db, "SELECT id, title, status_id, display_order FROM board_columns ORDER BY display_order");
-  if (!s) return std::move(s).take_error();
-  json list = json::array();
-  for (;;) {
-    Result<bool> row = s->step();
-    if (!row) return std::move(row).take_error();
-    if (!*row) return list;
-    Result<std::string> id = s->text(0);
-    if (!id) return std::move(id).take_error();
-    Result<std::string> title = s->text(1);
-    if (!title) return std::move(title).take_error();
-    Result<std::optional<std::int32_t>> status = s->opt_i32(2);
-    if (!status) return std::move(status).take_error();
-    Result<std::int32_t> order = s->i32(3);
-    if (!order) return std::move(order).take_error();
-    list.push_back(json{{"id", std::move(*id)},
-                        {"title", std::move(*title)},
-                        {"status_id", *status ? json(**status) : json(nullptr)},
-                        {"display_order", *order}});
-  }
+  return sql::collect_rows<std::string, std::string, std::optional<std::int32_t>, std::int32_t>(
+      db, "SELECT id, title, status_id, display_order FROM board_columns ORDER BY display_order", {},
+      json::array(),
+      [](json& list, std::string id, std::string title, std::optional<std::int32_t> status,
+         std::int32_t order) {
+        list.push_back(json{{"id", std::move(id)},
+                            {"title", std::move(title)},
+                            {"status_id", status ? json(*status) : json(nullptr)},
+                            {"display_order", order}});
+      });
 }
 
 Status save_columns(sqlite3* db, const json& columns) {
@@ -82,19 +72,11 @@ Status save_columns(sqlite3* db, const json& columns) {
 }
 
 Result<json> get_priority_colors(sqlite3* db) {
-  Result<sql::Statement> s = sql::query(db, "SELECT priority_id, color_hex FROM priority_colors");
-  if (!s) return std::move(s).take_error();
-  json colors = json::object();
-  for (;;) {
-    Result<bool> row = s->step();
-    if (!row) return std::move(row).take_error();
-    if (!*row) return colors;
-    Result<std::int32_t> id = s->i32(0);
-    if (!id) return std::move(id).take_error();
-    Result<std::string> color = s->text(1);
-    if (!color) return std::move(color).take_error();
-    colors[std::to_string(*id)] = std::move(*color);
-  }
+  return sql::collect_rows<std::int32_t, std::string>(
+      db, "SELECT priority_id, color_hex FROM priority_colors", {}, json::object(),
+      [](json& colors, std::int32_t id, std::string color) {
+        colors[std::to_string(id)] = std::move(color);
+      });
 }
 
 Status save_priority_color(sqlite3* db, std::int32_t priority_id, std::string_view color_hex) {
@@ -103,36 +85,20 @@ Status save_priority_color(sqlite3* db, std::int32_t priority_id, std::string_vi
 }
 
 Result<json> get_saved_filters(sqlite3* db, std::int32_t account_id) {
-  Result<sql::Statement> s = sql::query(
-      db, "SELECT id, name, filter_data FROM saved_filters WHERE account_id = ?", {std::int64_t{account_id}});
-  if (!s) return std::move(s).take_error();
-  json list = json::array();
-  for (;;) {
-    Result<bool> row = s->step();
-    if (!row) return std::move(row).take_error();
-    if (!*row) return list;
-    Result<std::int32_t> id = s->i32(0);
-    if (!id) return std::move(id).take_error();
-    Result<std::string> name = s->text(1);
-    if (!name) return std::move(name).take_error();
-    Result<std::string> data = s->text(2);
-    if (!data) return std::move(data).take_error();
-    std::optional<json> value = parse_json_text(*data);
-    list.push_back(json{{"id", *id},
-                        {"name", std::move(*name)},
-                        {"filter_data", value ? std::move(*value) : json::object()}});
-  }
+  return sql::collect_rows<std::int32_t, std::string, std::string>(
+      db, "SELECT id, name, filter_data FROM saved_filters WHERE account_id = ?", {std::int64_t{account_id}},
+      json::array(), [](json& list, std::int32_t id, std::string name, std::string data) {
+        std::optional<json> value = parse_json_text(data);
+        list.push_back(json{{"id", id},
+                            {"name", std::move(name)},
+                            {"filter_data", value ? std::move(*value) : json::object()}});
+      });
 }
 
 Result<std::int64_t> save_filter(sqlite3* db, std::int32_t account_id, std::string_view name,
                                  const json& filter_data) {
-  if (Status st =
-          sql::execute(db, "INSERT INTO saved_filters (account_id, name, filter_data) VALUES (?, ?, ?)",
-                       {std::int64_t{account_id}, std::string(name), compact_json(filter_data)});
-      !st) {
-    return std::move(st).take_error();
-  }
-  return sql::last_insert_id(db);
+  return sql::insert(db, "INSERT INTO saved_filters (account_id, name, filter_data) VALUES (?, ?, ?)",
+                     {std::int64_t{account_id}, std::string(name), compact_json(filter_data)});
 }
 
 Status delete_filter(sqlite3* db, std::int32_t id) {

@@ -87,17 +87,12 @@ constexpr std::array<DefaultColumn, 4> kDefaultColumns = {{
 }};
 
 Result<std::vector<std::string>> table_columns(sqlite3* db, std::string_view table) {
-  Result<sql::Statement> s = sql::query(db, "PRAGMA table_info(" + std::string(table) + ")");
-  if (!s) return std::move(s).take_error();
-  std::vector<std::string> names;
-  for (;;) {
-    Result<bool> row = s->step();
-    if (!row) return std::move(row).take_error();
-    if (!*row) return names;
-    Result<std::string> name = s->text(1);
-    if (!name) return std::move(name).take_error();
-    names.push_back(std::move(*name));
-  }
+  // Each row of the pragma is (cid, name, ...).
+  return sql::collect_rows<std::int64_t, std::string>(
+      db, "PRAGMA table_info(" + std::string(table) + ")", {}, std::vector<std::string>{},
+      [](std::vector<std::string>& names, std::int64_t, std::string name) {
+        names.push_back(std::move(name));
+      });
 }
 
 Result<std::int64_t> count_rows(sqlite3* db, std::string_view sql) {

@@ -1,8 +1,5 @@
 #include "database/json_text.h"
 
-#include <cstdint>
-#include <limits>
-
 namespace tabrivo {
 
 std::string compact_json(const nlohmann::json& value) {
@@ -15,16 +12,6 @@ std::optional<nlohmann::json> parse_json_text(std::string_view text) {
   nlohmann::json v = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (v.is_discarded()) return std::nullopt;
   return v;
-}
-
-std::optional<std::int64_t> json_i64(const nlohmann::json& value) {
-  if (value.is_number_unsigned()) {
-    auto u = value.get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(u);
-  }
-  if (value.is_number_integer()) return value.get<std::int64_t>();
-  return std::nullopt;
 }
 
 }  // namespace tabrivo

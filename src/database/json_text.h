@@ -1,7 +1,6 @@
 #pragma once
 // JSON values kept in text columns: written compact with sorted keys, read back
 // leniently.
-#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -15,8 +14,5 @@ std::string compact_json(const nlohmann::json& value);
 // One JSON text, optionally surrounded by spaces, tabs, line feeds and carriage
 // returns; nullopt for anything else.
 std::optional<nlohmann::json> parse_json_text(std::string_view text);
-
-// A JSON number written without fraction or exponent that fits 64 signed bits.
-std::optional<std::int64_t> json_i64(const nlohmann::json& value);
 
 }  // namespace tabrivo

@@ -6,6 +6,7 @@
 
 #include "database/json_text.h"
 #include "database/sqlite.h"
+#include "lib/json_describe.h"
 #include "platform/keyring.h"
 
 namespace tabrivo {
@@ -214,14 +215,10 @@ Status save_config(sqlite3* db, const json& settings) {
   if (url == settings.end() || key == settings.end() || !url->is_string() || !key->is_string()) {
     return ok_status();
   }
-  Result<std::string> sealed = seal_api_key(key->get_ref<const std::string&>());
-  if (!sealed) return std::move(sealed).take_error();
-  if (Status st = sql::execute(db, "INSERT INTO accounts (name, url, api_key) VALUES (?, ?, ?)",
-                               {std::string("Principal"), url->get<std::string>(), std::move(*sealed)});
-      !st) {
-    return st;
-  }
-  auto new_id = static_cast<std::int32_t>(sql::last_insert_id(db));
+  Result<std::int64_t> added =
+      add_account(db, "Principal", url->get_ref<const std::string&>(), key->get_ref<const std::string&>());
+  if (!added) return std::move(added).take_error();
+  auto new_id = static_cast<std::int32_t>(*added);
   return sql::execute(db, "UPDATE config SET active_account_id = ? WHERE id = ?",
                       {std::int64_t{new_id}, std::int64_t{row_id}});
 }
@@ -247,33 +244,19 @@ Status merge_config(sqlite3* db, const json& data) {
 }
 
 Result<json> get_accounts(sqlite3* db) {
-  Result<sql::Statement> s = sql::query(db, "SELECT id, name, url FROM accounts");
-  if (!s) return std::move(s).take_error();
-  json list = json::array();
-  for (;;) {
-    Result<bool> row = s->step();
-    if (!row) return std::move(row).take_error();
-    if (!*row) return list;
-    Result<std::int32_t> id = s->i32(0);
-    if (!id) return std::move(id).take_error();
-    Result<std::string> name = s->text(1);
-    if (!name) return std::move(name).take_error();
-    Result<std::string> url = s->text(2);
-    if (!url) return std::move(url).take_error();
-    list.push_back(json{{"id", *id}, {"name", std::move(*name)}, {"url", std::move(*url)}});
-  }
+  return sql::collect_rows<std::int32_t, std::string, std::string>(
+      db, "SELECT id, name, url FROM accounts", {}, json::array(),
+      [](json& list, std::int32_t id, std::string name, std::string url) {
+        list.push_back(json{{"id", id}, {"name", std::move(name)}, {"url", std::move(url)}});
+      });
 }
 
 Result<std::int64_t> add_account(sqlite3* db, std::string_view name, std::string_view url,
                                  std::string_view api_key) {
   Result<std::string> sealed = seal_api_key(api_key);
   if (!sealed) return std::move(sealed).take_error();
-  if (Status st = sql::execute(db, "INSERT INTO accounts (name, url, api_key) VALUES (?, ?, ?)",
-                               {std::string(name), std::string(url), std::move(*sealed)});
-      !st) {
-    return std::move(st).take_error();
-  }
-  return sql::last_insert_id(db);
+  return sql::insert(db, "INSERT INTO accounts (name, url, api_key) VALUES (?, ?, ?)",
+                     {std::string(name), std::string(url), std::move(*sealed)});
 }
 
 Status delete_account(sqlite3* db, std::int32_t id) {

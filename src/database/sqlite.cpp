@@ -183,6 +183,11 @@ Status execute(sqlite3* db, std::string_view sql, const std::vector<Param>& para
   return s->run();
 }
 
+Result<std::int64_t> insert(sqlite3* db, std::string_view sql, const std::vector<Param>& params) {
+  if (Status st = execute(db, sql, params); !st) return std::move(st).take_error();
+  return last_insert_id(db);
+}
+
 std::int64_t last_insert_id(sqlite3* db) { return sqlite3_last_insert_rowid(db); }
 
 }  // namespace tabrivo::sql

@@ -13,6 +13,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -52,7 +55,16 @@ class Statement {
   // NULL gives nullopt; anything else is read as i32.
   Result<std::optional<std::int32_t>> opt_i32(int col) const;
 
+  // The row that stands, from column 0 on, each column read by the kind its type
+  // names (std::string text, std::int32_t i32, std::int64_t i64, double f64,
+  // bool boolean, std::optional<std::int32_t> opt_i32); the first read that fails
+  // is the error.
+  template <class... Ts>
+  Result<std::tuple<Ts...>> row() const;
+
  private:
+  template <class T>
+  Result<T> read(int col) const;
   struct Finalizer {
     void operator()(sqlite3_stmt* s) const;
   };
@@ -66,13 +78,71 @@ class Statement {
 // Prepares, binds and runs one statement that yields no rows.
 Status execute(sqlite3* db, std::string_view sql, const std::vector<Param>& params = {});
 
+// Runs one INSERT; the id of the row it made.
+Result<std::int64_t> insert(sqlite3* db, std::string_view sql, const std::vector<Param>& params);
+
 // Prepares and binds a query, ready to step.
 Result<Statement> query(sqlite3* db, std::string_view sql, const std::vector<Param>& params = {});
 
 // Prepares, binds and steps a query that must yield a row ("Query returned no rows").
 Result<Statement> query_row(sqlite3* db, std::string_view sql, const std::vector<Param>& params = {});
 
+// Runs a query and folds its rows, each read as Ts... (see Statement::row), into
+// `acc` with `add(acc, cells...)`; the first failure, of the engine or of a read,
+// is the result.
+template <class... Ts, class Acc, class Add>
+Result<Acc> collect_rows(sqlite3* db, std::string_view sql, const std::vector<Param>& params, Acc acc,
+                         Add add) {
+  Result<Statement> s = query(db, sql, params);
+  if (!s) return std::move(s).take_error();
+  for (;;) {
+    Result<bool> more = s->step();
+    if (!more) return std::move(more).take_error();
+    if (!*more) return acc;
+    Result<std::tuple<Ts...>> cells = s->template row<Ts...>();
+    if (!cells) return std::move(cells).take_error();
+    std::apply([&](Ts&... c) { add(acc, std::move(c)...); }, *cells);
+  }
+}
+
 // The id of the row the connection inserted last.
 std::int64_t last_insert_id(sqlite3* db);
+
+template <class T>
+Result<T> Statement::read(int col) const {
+  if constexpr (std::is_same_v<T, std::string>) {
+    return text(col);
+  } else if constexpr (std::is_same_v<T, std::int32_t>) {
+    return i32(col);
+  } else if constexpr (std::is_same_v<T, std::int64_t>) {
+    return i64(col);
+  } else if constexpr (std::is_same_v<T, double>) {
+    return f64(col);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return boolean(col);
+  } else {
+    static_assert(std::is_same_v<T, std::optional<std::int32_t>>, "no read kind for this type");
+    return opt_i32(col);
+  }
+}
+
+template <class... Ts>
+Result<std::tuple<Ts...>> Statement::row() const {
+  std::tuple<Ts...> cells;
+  std::optional<Error> failed;
+  int col = 0;
+  auto read_into = [&](auto& cell) {
+    Result<std::remove_reference_t<decltype(cell)>> v = read<std::remove_reference_t<decltype(cell)>>(col++);
+    if (!v) {
+      failed = std::move(v).take_error();
+      return false;
+    }
+    cell = std::move(*v);
+    return true;
+  };
+  std::apply([&](auto&... cell) { static_cast<void>((read_into(cell) && ...)); }, cells);
+  if (failed) return std::move(*failed);
+  return cells;
+}
 
 }  // namespace tabrivo::sql

@@ -218,4 +218,14 @@ Result<std::int32_t> read_i32(const nlohmann::json& value) {
   return Error{"invalid value: " + describe_json_value(value) + ", expected i32"};
 }
 
+std::optional<std::int64_t> json_i64(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) {
+    auto u = value.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(u);
+  }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  return std::nullopt;
+}
+
 }  // namespace tabrivo

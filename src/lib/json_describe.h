@@ -6,6 +6,7 @@
 // "string \"a\\tb\"", "sequence", "map".
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,8 @@ Error invalid_type(const nlohmann::json& value, std::string_view expected);
 // "invalid value: integer `{value}`, expected i32" (integer out of range),
 // "invalid type: {unexpected}, expected i32" (anything else, floats included).
 Result<std::int32_t> read_i32(const nlohmann::json& value);
+
+// A JSON number written without fraction or exponent that fits 64 signed bits.
+std::optional<std::int64_t> json_i64(const nlohmann::json& value);
 
 }  // namespace tabrivo

@@ -3,6 +3,7 @@
 #include <limits>
 #include <set>
 
+#include "lib/json_describe.h"
 #include "redmine/charset.h"
 
 namespace tabrivo {
@@ -100,17 +101,6 @@ std::optional<std::int32_t> parse_issue_number(std::string_view s) {
   return static_cast<std::int32_t>(v);
 }
 
-// A JSON integer that fits 64 signed bits.
-std::optional<std::int64_t> as_i64(const json& v) {
-  if (v.is_number_unsigned()) {
-    auto u = v.get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(u);
-  }
-  if (v.is_number_integer()) return v.get<std::int64_t>();
-  return std::nullopt;
-}
-
 bool is_success(long status) { return status >= 200 && status <= 299; }
 
 Result<json> parse_json_text(const std::string& text) {
@@ -173,7 +163,7 @@ Result<IssuePage> IssuePage::from_reply(json&& reply) {
   if (!issues) return std::move(issues).take_error();
   IssuePage page;
   page.issues = std::move(*issues);
-  page.total_count = as_i64(count).value_or(static_cast<std::int64_t>(page.issues.size()));
+  page.total_count = json_i64(count).value_or(static_cast<std::int64_t>(page.issues.size()));
   return page;
 }
 
@@ -400,11 +390,11 @@ Result<std::vector<SearchHit>> RedmineClient::search_issues(std::string_view que
   json results = take_member(*reply, "results");
   if (!results.is_array()) return hits;
   for (json& result : results) {
-    auto id =
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(as_i64(copy_member(result, "id")).value_or(0)));
+    auto id = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(json_i64(copy_member(result, "id")).value_or(0)));
     bool duplicate = false;
     for (const SearchHit& h : hits) {
-      std::optional<std::int64_t> other = as_i64(h.id);
+      std::optional<std::int64_t> other = json_i64(h.id);
       if (other && *other == id) {
         duplicate = true;
         break;

@@ -30,13 +30,13 @@ std::pair<std::string, std::string> this_week() {
   return {iso_date(monday), iso_date(monday + days(6))};
 }
 
+using RedmineSandbox = SandboxTest;
+
 std::string unique_suffix() {
   return std::to_string(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
 }
 
-TEST(RedmineSandbox, CurrentUserAndKeys) {
-  TABRIVO_SANDBOX_OR_SKIP(sb);
-  RedmineHarness h;
+TEST_F(RedmineSandbox, CurrentUserAndKeys) {
   h.setup(sb.url, sb.admin_key);
   Result<json> admin = h.call("get_current_user_velk");
   ASSERT_TRUE(admin.ok()) << admin.error();
@@ -57,9 +57,7 @@ TEST(RedmineSandbox, CurrentUserAndKeys) {
   EXPECT_EQ(*h.call("search_issues_velk", {{"query", "1"}}), json::array());
 }
 
-TEST(RedmineSandbox, ProjectsAndDetails) {
-  TABRIVO_SANDBOX_OR_SKIP(sb);
-  RedmineHarness h;
+TEST_F(RedmineSandbox, ProjectsAndDetails) {
   h.setup(sb.url, sb.user_key);
   Result<json> projects = h.call("get_projects_velk");
   ASSERT_TRUE(projects.ok()) << projects.error();
@@ -86,9 +84,7 @@ TEST(RedmineSandbox, ProjectsAndDetails) {
   EXPECT_EQ(error_of(h.call("get_project_details_velk", {{"projectId", "demo"}})), "ERR_FORBIDDEN");
 }
 
-TEST(RedmineSandbox, CreateProject) {
-  TABRIVO_SANDBOX_OR_SKIP(sb);
-  RedmineHarness h;
+TEST_F(RedmineSandbox, CreateProject) {
   std::string ident = "tabrivo-it-" + unique_suffix();
 
   h.setup(sb.url, sb.user_key);  // not an admin: refused, and the body (empty here) is the text
@@ -117,9 +113,7 @@ TEST(RedmineSandbox, CreateProject) {
   EXPECT_TRUE(sb.admin(HttpMethod::Delete, "/projects/" + ident + ".json").ok());
 }
 
-TEST(RedmineSandbox, UsersAndReferenceLists) {
-  TABRIVO_SANDBOX_OR_SKIP(sb);
-  RedmineHarness h;
+TEST_F(RedmineSandbox, UsersAndReferenceLists) {
   h.setup(sb.url, sb.admin_key);
   Result<json> users = h.call("get_users_velk");
   ASSERT_TRUE(users.ok()) << users.error();
@@ -148,9 +142,7 @@ TEST(RedmineSandbox, UsersAndReferenceLists) {
   EXPECT_EQ(error_of(h.call("get_users_velk")), "ERR_FORBIDDEN");
 }
 
-TEST(RedmineSandbox, IssuePagesFiltersAndCounts) {
-  TABRIVO_SANDBOX_OR_SKIP(sb);
-  RedmineHarness h;
+TEST_F(RedmineSandbox, IssuePagesFiltersAndCounts) {
   h.setup(sb.url, sb.user_key);
 
   Result<json> first = h.call("get_issues_velk", {{"projectId", "1"}, {"limit", 100}, {"offset", 0}});
@@ -204,9 +196,7 @@ TEST(RedmineSandbox, IssuePagesFiltersAndCounts) {
   EXPECT_EQ(error_of(none), "ERR_FORBIDDEN");
 }
 
-TEST(RedmineSandbox, IssueDetails) {
-  TABRIVO_SANDBOX_OR_SKIP(sb);
-  RedmineHarness h;
+TEST_F(RedmineSandbox, IssueDetails) {
   h.setup(sb.url, sb.user_key);
   Result<json> parent = h.call("get_issue_details_velk", {{"issueId", sb.parent_issue_id}});
   ASSERT_TRUE(parent.ok()) << parent.error();
@@ -240,8 +230,7 @@ TEST(RedmineSandbox, IssueDetails) {
 
 // Redmine always names an issue's project; a pass-through server that hides it
 // from the subtasks shows the climb against the real data.
-TEST(RedmineSandbox, DetailsFallBackToTheParentsProject) {
-  TABRIVO_SANDBOX_OR_SKIP(sb);
+TEST_F(RedmineSandbox, DetailsFallBackToTheParentsProject) {
   RedmineHarness probe;
   probe.setup(sb.url, sb.user_key);
   Result<json> top = probe.call("get_issue_details_velk", {{"issueId", sb.parent_issue_id}});
@@ -267,7 +256,6 @@ TEST(RedmineSandbox, DetailsFallBackToTheParentsProject) {
     if (!top_issue && body.is_object() && body.contains("issue")) body["issue"].erase("project");
     return HttpReply::json(body.dump(), static_cast<int>(r->status));
   });
-  RedmineHarness h;
   h.setup(hiding.url(), "ignored");
   Result<json> issue = h.call("get_issue_details_velk", {{"issueId", leaf}});
   ASSERT_TRUE(issue.ok()) << issue.error();
@@ -276,9 +264,7 @@ TEST(RedmineSandbox, DetailsFallBackToTheParentsProject) {
   EXPECT_EQ(hiding.requests().size(), 3u);  // the leaf, its parent, the top issue
 }
 
-TEST(RedmineSandbox, SearchByNumberAndByText) {
-  TABRIVO_SANDBOX_OR_SKIP(sb);
-  RedmineHarness h;
+TEST_F(RedmineSandbox, SearchByNumberAndByText) {
   h.setup(sb.url, sb.user_key);
 
   Result<json> byNumber = h.call("search_issues_velk", {{"query", "  5  "}});
@@ -313,9 +299,7 @@ TEST(RedmineSandbox, SearchByNumberAndByText) {
   EXPECT_EQ(*nothing, json::array());
 }
 
-TEST(RedmineSandbox, CreateUpdateDeleteIssue) {
-  TABRIVO_SANDBOX_OR_SKIP(sb);
-  RedmineHarness h;
+TEST_F(RedmineSandbox, CreateUpdateDeleteIssue) {
   h.setup(sb.url, sb.user_key);
 
   Result<json> blank = h.call("create_issue_velk", {{"issueData", {{"project_id", 1}, {"subject", ""}}}});
@@ -363,9 +347,7 @@ TEST(RedmineSandbox, CreateUpdateDeleteIssue) {
   EXPECT_EQ(error_of(h.call("delete_issue_velk", {{"issueId", id}})), "ERR_NOT_FOUND");
 }
 
-TEST(RedmineSandbox, TimeEntriesOfTheWeek) {
-  TABRIVO_SANDBOX_OR_SKIP(sb);
-  RedmineHarness h;
+TEST_F(RedmineSandbox, TimeEntriesOfTheWeek) {
   h.setup(sb.url, sb.user_key);
   auto [monday, sunday] = this_week();
   std::string today = iso_date(floor<days>(system_clock::now()));

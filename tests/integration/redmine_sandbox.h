@@ -49,14 +49,22 @@ struct Sandbox {
   }
 };
 
-// The sandbox, or a skip (a failure when TABRIVO_REQUIRE_SANDBOX=1).
-#define TABRIVO_SANDBOX_OR_SKIP(var)                                                           \
-  std::optional<::tabrivo::test::Sandbox> var##_opt = ::tabrivo::test::Sandbox::from_env();    \
-  if (!var##_opt) {                                                                            \
-    const char* req = std::getenv("TABRIVO_REQUIRE_SANDBOX");                                  \
-    if (req != nullptr && std::string(req) == "1") FAIL() << "TABRIVO_REDMINE_URL is not set"; \
-    GTEST_SKIP() << "TABRIVO_REDMINE_URL is not set (scripts/redmine-sandbox up)";             \
-  }                                                                                            \
-  const ::tabrivo::test::Sandbox& var = *var##_opt
+// A test against the sandbox, with a harness of its own; without a sandbox the
+// test is skipped (failed when TABRIVO_REQUIRE_SANDBOX=1).
+class SandboxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::optional<Sandbox> found = Sandbox::from_env();
+    if (!found) {
+      const char* req = std::getenv("TABRIVO_REQUIRE_SANDBOX");
+      if (req != nullptr && std::string(req) == "1") FAIL() << "TABRIVO_REDMINE_URL is not set";
+      GTEST_SKIP() << "TABRIVO_REDMINE_URL is not set (scripts/redmine-sandbox up)";
+    }
+    sb = std::move(*found);
+  }
+
+  Sandbox sb;
+  RedmineHarness h;
+};
 
 }  // namespace tabrivo::test

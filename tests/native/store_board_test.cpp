@@ -14,20 +14,12 @@ using test::StoreHome;
 
 class Board : public ::testing::Test {
  protected:
-  json columns() {
-    Result<json> r = get_columns(db.conn());
-    if (!r) ADD_FAILURE() << r.error();
-    return r ? *r : json();
-  }
+  json columns() { return test::value_or_failure(get_columns(db.conn()), json()); }
   json filters(std::int32_t account) {
-    Result<json> r = get_saved_filters(db.conn(), account);
-    if (!r) ADD_FAILURE() << r.error();
-    return r ? *r : json();
+    return test::value_or_failure(get_saved_filters(db.conn(), account), json());
   }
   std::int64_t filter(std::int32_t account, const std::string& name, const json& data) {
-    Result<std::int64_t> id = save_filter(db.conn(), account, name, data);
-    if (!id) ADD_FAILURE() << id.error();
-    return id ? *id : -1;
+    return test::value_or_failure(save_filter(db.conn(), account, name, data), std::int64_t{-1});
   }
 
   StoreHome home;
@@ -122,6 +114,27 @@ TEST_F(Board, AnUnreadableStoredColumnFailsTheWholeRead) {
   Result<json> r = get_columns(db.conn());
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.error().find("status_id"), std::string::npos) << r.error();
+}
+
+// Within a row the columns are read in order, so the first that does not fit is named.
+TEST_F(Board, TheFirstUnreadableValueOfARowIsTheError) {
+  struct Case {
+    const char* edit;
+    const char* error;
+  };
+  for (const Case& c : {
+           Case{"UPDATE board_columns SET title = X'6869', status_id = 'x' WHERE id = 'col_review'",
+                "column `title` (index 1): expected text, found BLOB"},
+           Case{"UPDATE board_columns SET display_order = 4294967296 WHERE id = 'col_todo'",
+                "column `display_order` (index 3): integer 4294967296 out of the 32-bit range"},
+       }) {
+    StoreHome fresh;
+    Database store = fresh.open();
+    RawDb(fresh.db_path()).exec(c.edit);
+    Result<json> r = get_columns(store.conn());
+    ASSERT_FALSE(r.ok()) << c.edit;
+    EXPECT_EQ(r.error(), c.error) << c.edit;
+  }
 }
 
 TEST_F(Board, PriorityColoursAreKeyedInByteOrder) {

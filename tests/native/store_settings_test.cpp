@@ -24,19 +24,13 @@ const json kFreshSettings = json::parse(R"({
 
 class Settings : public ::testing::Test {
  protected:
-  json read() {
-    Result<json> r = get_config(db.conn());
-    if (!r) ADD_FAILURE() << r.error();
-    return r ? *r : json();
-  }
+  json read() { return test::value_or_failure(get_config(db.conn()), json()); }
   void save(const json& data) {
     Status st = merge_config(db.conn(), data);
     ASSERT_TRUE(st.ok()) << st.error();
   }
   std::int64_t add(const std::string& name, const std::string& url, const std::string& key) {
-    Result<std::int64_t> id = add_account(db.conn(), name, url, key);
-    if (!id) ADD_FAILURE() << id.error();
-    return id ? *id : -1;
+    return test::value_or_failure(add_account(db.conn(), name, url, key), std::int64_t{-1});
   }
   // The accounts as stored, keys in their stored form.
   std::vector<std::vector<std::string>> account_rows() {

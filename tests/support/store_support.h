@@ -1,13 +1,17 @@
 #pragma once
 // Helpers of the local store's tests: a temporary home for the store and a
 // second, raw connection that edits the file as a person with a SQLite shell would.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/database.h"
+#include "lib/result.h"
 #include "support/shell_support.h"
 
 struct sqlite3;
@@ -51,6 +55,16 @@ class RawDb {
  private:
   sqlite3* db_ = nullptr;
 };
+
+// The value of a store call, or `fallback` with its failure recorded.
+template <class T>
+T value_or_failure(Result<T> r, T fallback) {
+  if (!r) {
+    ADD_FAILURE() << r.error();
+    return fallback;
+  }
+  return std::move(*r);
+}
 
 // The bytes of the database file with its -wal and -journal companions, if any.
 std::string store_bytes(const std::filesystem::path& db_path);
