@@ -1,6 +1,6 @@
 // The plumbing for driving the real `tabrivo` binary: fresh XDG folders, Xvfb on a free
 // display, WebKitWebDriver on a free port, and WebDriver sessions over plain HTTP.
-// Used by tests/webdriver/run.mjs and bench/startup.mjs.
+// Used by tests/webdriver/*.mjs and bench/startup.mjs.
 import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
@@ -18,14 +18,15 @@ export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 /** Polls `fn` until it returns a truthy value (thrown errors count as "not yet"). */
 export async function until(what, fn, ms = STEP_MS) {
   const end = Date.now() + ms;
+  let last;
   for (;;) {
     try {
       const v = await fn();
       if (v) return v;
-    } catch {
-      /* not yet */
+    } catch (e) {
+      last = e;
     }
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}${last ? ` (${last.message})` : ""}`);
     await sleep(50);
   }
 }
@@ -144,6 +145,8 @@ export async function startDriver() {
   }
 }
 
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+
 /** One WebDriver session, i.e. one run of the binary with `--automation`. */
 export class Session {
   constructor(driver) {
@@ -190,6 +193,24 @@ export class Session {
     return this.driver.wd("POST", `/session/${this.id}/execute/async`, {
       script: body,
       args,
+    });
+  }
+  /** The WebDriver id of the first element matching `css`. */
+  async element(css) {
+    const found = await this.driver.wd("POST", `/session/${this.id}/element`, {
+      using: "css selector",
+      value: css,
+    });
+    return found[ELEMENT];
+  }
+  async click(css) {
+    return this.driver.wd("POST", `/session/${this.id}/element/${await this.element(css)}/click`, {});
+  }
+  /** Retried: right after a dialog opens its fields are still animating in and refuse input. */
+  type(css, text) {
+    return until(`typing into ${css}`, async () => {
+      await this.driver.wd("POST", `/session/${this.id}/element/${await this.element(css)}/value`, { text });
+      return true;
     });
   }
   /** One bridge call from the page, exactly as the front-end's transport makes it. */

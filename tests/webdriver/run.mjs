@@ -180,13 +180,7 @@ async function main() {
         document.body.appendChild(a);
       }
       document.getElementById("cancelled").addEventListener("click", (e) => e.preventDefault());`);
-    for (const id of ["blank", "plain", "mail", "ftp", "cancelled"]) {
-      const el = await driver.wd("POST", `/session/${app.id}/element`, {
-        using: "css selector",
-        value: `#${id}`,
-      });
-      await driver.wd("POST", `/session/${app.id}/element/${Object.values(el)[0]}/click`, {});
-    }
+    for (const id of ["blank", "plain", "mail", "ftp", "cancelled"]) await app.click(`#${id}`);
     // Ctrl held makes any http(s) link leave the view.
     await app.script(`document.getElementById("plain").dispatchEvent(
       new MouseEvent("click", { bubbles: true, cancelable: true, button: 0, ctrlKey: true }));`);

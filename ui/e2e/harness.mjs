@@ -30,8 +30,22 @@
 //   openedUrls      URLs the host's opener was asked to open (plugin:opener|open_url)
 //   invoke          a bridge call from Node: resolves with the reply value, rejects with an Error whose
 //                   message is the bare error text
+//
+// For tests against the sandbox Redmine (its env file sourced):
+//   sandbox                  { url, adminKey, userKey } from TABRIVO_REDMINE_URL / _ADMIN_KEY / _USER_KEY
+//   sandboxTest(name, fn, { needs, reset, timeout })
+//                            a test skipped without the sandbox (failed instead with TABRIVO_REQUIRE_SANDBOX=1);
+//                            needs: extra variables it needs (e.g. ["TABRIVO_REDMINE_USER_KEY"]);
+//                            reset: "before" resets the sandbox first, "around" before and after
+//   resetSandbox()           `scripts/redmine-sandbox reset`
+//   startConnectedApp({ settings, prepare, ...startAppOptions }) → Promise<App>
+//                            startApp, then the store pointed at the sandbox (admin key, plus `settings`),
+//                            `await prepare(app)` if given, and the page reloaded
+//   until(what, fn, ms)      polls `fn` every 100 ms until it returns a truthy value (default 10 s)
+//   launchChromium(profile, options)
+//                            Debian's Chromium in a persistent context (the options of startApp's own)
 // The build folder comes from TABRIVO_BUILD (default: <repo>/build); TABRIVO_E2E_HEADED=1 shows the browser.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -58,6 +72,17 @@ const CHROMIUM_ARGS = [
   "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
 ];
 const START_TIMEOUT_MS = 15_000;
+
+/** Debian's Chromium with `profile` as its user data folder; headless unless TABRIVO_E2E_HEADED=1. */
+export function launchChromium(profile, options = {}) {
+  return chromium.launchPersistentContext(profile, {
+    executablePath: "/usr/bin/chromium",
+    headless: process.env.TABRIVO_E2E_HEADED !== "1",
+    args: CHROMIUM_ARGS,
+    timeout: START_TIMEOUT_MS,
+    ...options,
+  });
+}
 
 // --- the test registry that run.mjs reads ---
 const registry = [];
@@ -192,14 +217,10 @@ export async function startApp(options = {}) {
   const profile = mkdtempSync(join(tmpdir(), "tabrivo-chromium-"));
   let context;
   try {
-    context = await chromium.launchPersistentContext(profile, {
-      executablePath: "/usr/bin/chromium",
-      headless: process.env.TABRIVO_E2E_HEADED !== "1",
-      args: CHROMIUM_ARGS,
+    context = await launchChromium(profile, {
       env: { ...process.env, XDG_CONFIG_HOME: xdg.XDG_CONFIG_HOME, XDG_CACHE_HOME: xdg.XDG_CACHE_HOME },
       viewport: options.viewport ?? { width: 1400, height: 900 },
       baseURL,
-      timeout: START_TIMEOUT_MS,
     });
   } catch (e) {
     await stop(server);
@@ -242,4 +263,59 @@ export async function startApp(options = {}) {
   };
   openApps.add(app);
   return app;
+}
+
+// --- the sandbox Redmine ---
+export const sandbox = {
+  url: process.env.TABRIVO_REDMINE_URL,
+  adminKey: process.env.TABRIVO_REDMINE_ADMIN_KEY,
+  userKey: process.env.TABRIVO_REDMINE_USER_KEY,
+};
+
+export function resetSandbox() {
+  execFileSync(join(repoRoot, "scripts", "redmine-sandbox"), ["reset"], { stdio: "ignore" });
+}
+
+/** A test that needs the sandbox Redmine; see the top of this file. */
+export function sandboxTest(name, fn, { needs = [], reset, timeout } = {}) {
+  const required = ["TABRIVO_REDMINE_URL", "TABRIVO_REDMINE_ADMIN_KEY", ...needs];
+  test(
+    name,
+    async () => {
+      const missing = required.filter((v) => !process.env[v]);
+      if (missing.length) {
+        if (process.env.TABRIVO_REQUIRE_SANDBOX === "1") throw new Error(`${missing.join(", ")} unset`);
+        console.log(`       skipped: no sandbox Redmine (${name})`);
+        return;
+      }
+      if (reset) resetSandbox();
+      try {
+        await fn();
+      } finally {
+        if (reset === "around") resetSandbox();
+      }
+    },
+    timeout === undefined ? {} : { timeout },
+  );
+}
+
+/** An app whose store already points at the sandbox, as after a first configuration. */
+export async function startConnectedApp({ settings = {}, prepare, ...options } = {}) {
+  const app = await startApp(options);
+  await app.invoke("save_config_velk", {
+    data: { url: sandbox.url, api_key: sandbox.adminKey, ...settings },
+  });
+  if (prepare) await prepare(app);
+  await app.page.reload();
+  return app;
+}
+
+export async function until(what, fn, ms = 10_000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await fn();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
 }

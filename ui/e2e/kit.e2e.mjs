@@ -6,23 +6,11 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { createServer } from "vite";
-import { chromium } from "playwright-core";
+import { launchChromium } from "./harness.mjs";
 
 const uiDir = resolve(fileURLToPath(import.meta.url), "../..");
 const outDir = join(uiDir, "test-results", "kit");
 mkdirSync(outDir, { recursive: true });
-
-const CHROMIUM_ARGS = [
-  "--headless",
-  "--no-sandbox",
-  "--disable-gpu",
-  "--disable-quic",
-  "--no-first-run",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-  "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
-];
 
 const SIZES = { small: 14, normal: 16, large: 18, xl: 20 };
 const THEMES = {
@@ -48,11 +36,7 @@ const address = server.httpServer.address();
 const base = `http://127.0.0.1:${address.port}/kit/preview/index.html`;
 
 const profile = mkdtempSync(join(tmpdir(), "kit-e2e-"));
-const context = await chromium.launchPersistentContext(profile, {
-  executablePath: "/usr/bin/chromium",
-  args: CHROMIUM_ARGS,
-  viewport: { width: 1100, height: 1300 },
-});
+const context = await launchChromium(profile, { viewport: { width: 1100, height: 1300 } });
 
 try {
   const page = context.pages()[0] ?? (await context.newPage());

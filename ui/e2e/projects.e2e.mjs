@@ -1,35 +1,23 @@
 // The projects tab in Chromium against the sandbox Redmine: the seeded projects, search and sort,
 // creating a project (checked over REST), choosing a card, and pictures of the view and its dialog
 // in both themes (test-results/projects/).
-import { execFileSync } from "node:child_process";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { expect, repoRoot, startApp, test } from "./harness.mjs";
+import {
+  expect,
+  repoRoot,
+  sandbox,
+  sandboxTest as anySandboxTest,
+  startConnectedApp,
+  until,
+} from "./harness.mjs";
 
-const URL_ = process.env.TABRIVO_REDMINE_URL;
-const ADMIN_KEY = process.env.TABRIVO_REDMINE_ADMIN_KEY;
+const { url: URL_, adminKey: ADMIN_KEY } = sandbox;
 const shots = join(repoRoot, "ui", "test-results", "projects");
 mkdirSync(shots, { recursive: true });
 
-const resetSandbox = () =>
-  execFileSync(join(repoRoot, "scripts", "redmine-sandbox"), ["reset"], { stdio: "ignore" });
-
-function sandboxTest(name, fn) {
-  test(name, async () => {
-    if (!URL_ || !ADMIN_KEY) {
-      if (process.env.TABRIVO_REQUIRE_SANDBOX === "1")
-        throw new Error("TABRIVO_REDMINE_URL / _ADMIN_KEY unset");
-      console.log(`       skipped: no sandbox Redmine (${name})`);
-      return;
-    }
-    resetSandbox();
-    try {
-      await fn();
-    } finally {
-      resetSandbox();
-    }
-  });
-}
+// These tests create projects: each starts from and leaves behind the seeded sandbox.
+const sandboxTest = (name, fn) => anySandboxTest(name, fn, { reset: "around" });
 
 async function redmine(path) {
   const res = await fetch(`${URL_}${path}`, { headers: { "X-Redmine-API-Key": ADMIN_KEY } });
@@ -37,21 +25,9 @@ async function redmine(path) {
   return res.json();
 }
 
-async function until(what, fn, ms = 10_000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = await fn();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
 /** An app connected to the sandbox, on the projects tab with its cards loaded. */
 async function explorerApp(viewport) {
-  const app = await startApp(viewport ? { viewport } : {});
-  await app.invoke("save_config_velk", { data: { url: URL_, api_key: ADMIN_KEY } });
-  await app.page.reload();
+  const app = await startConnectedApp(viewport ? { viewport } : {});
   const tab = viewport
     ? app.page.getByRole("button", { name: "Proyectos" })
     : app.page.getByRole("tab", { name: "Proyectos" });

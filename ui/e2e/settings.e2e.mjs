@@ -3,25 +3,14 @@
 // priority colours, and pictures of the dialog in both themes (test-results/settings/).
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { expect, repoRoot, startApp, test } from "./harness.mjs";
+import { expect, repoRoot, sandbox, sandboxTest as anySandboxTest, startConnectedApp } from "./harness.mjs";
 
-const URL_ = process.env.TABRIVO_REDMINE_URL;
-const ADMIN_KEY = process.env.TABRIVO_REDMINE_ADMIN_KEY;
-const USER_KEY = process.env.TABRIVO_REDMINE_USER_KEY;
+const { url: URL_, userKey: USER_KEY } = sandbox;
 const shots = join(repoRoot, "ui", "test-results", "settings");
 mkdirSync(shots, { recursive: true });
 
-function sandboxTest(name, fn) {
-  test(name, async () => {
-    if (!URL_ || !ADMIN_KEY || !USER_KEY) {
-      if (process.env.TABRIVO_REQUIRE_SANDBOX === "1")
-        throw new Error("the sandbox's TABRIVO_REDMINE_* are unset");
-      console.log(`       skipped: no sandbox Redmine (${name})`);
-      return;
-    }
-    await fn();
-  });
-}
+// The second account signs in with the sandbox's other user.
+const sandboxTest = (name, fn) => anySandboxTest(name, fn, { needs: ["TABRIVO_REDMINE_USER_KEY"] });
 
 // Counts the commands the page sends, so a test can tell how many saves a burst of changes caused.
 function countCommands() {
@@ -35,10 +24,10 @@ function countCommands() {
 }
 
 async function connectedApp(settings = {}) {
-  const app = await startApp();
-  await app.context.addInitScript(countCommands);
-  await app.invoke("save_config_velk", { data: { url: URL_, api_key: ADMIN_KEY, ...settings } });
-  await app.page.reload();
+  const app = await startConnectedApp({
+    settings,
+    prepare: (app) => app.context.addInitScript(countCommands),
+  });
   await app.page.getByRole("tablist").waitFor();
   return app;
 }

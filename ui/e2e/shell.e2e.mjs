@@ -3,31 +3,16 @@
 // the global search, and pictures of the shell in both themes (test-results/shell/).
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { expect, repoRoot, startApp, test } from "./harness.mjs";
+import { expect, repoRoot, sandbox, sandboxTest, startApp, startConnectedApp, until } from "./harness.mjs";
 
-const URL_ = process.env.TABRIVO_REDMINE_URL;
-const ADMIN_KEY = process.env.TABRIVO_REDMINE_ADMIN_KEY;
+const { url: URL_, adminKey: ADMIN_KEY } = sandbox;
 const SEEDED = ["Demo", "Website", "Website API"];
 const shots = join(repoRoot, "ui", "test-results", "shell");
 mkdirSync(shots, { recursive: true });
 
-function sandboxTest(name, fn) {
-  test(name, async () => {
-    if (!URL_ || !ADMIN_KEY) {
-      if (process.env.TABRIVO_REQUIRE_SANDBOX === "1")
-        throw new Error("TABRIVO_REDMINE_URL / _ADMIN_KEY unset");
-      console.log(`       skipped: no sandbox Redmine (${name})`);
-      return;
-    }
-    await fn();
-  });
-}
-
 /** An app whose store already points at the sandbox, as after a first configuration. */
 async function connectedApp(settings = {}) {
-  const app = await startApp();
-  await app.invoke("save_config_velk", { data: { url: URL_, api_key: ADMIN_KEY, ...settings } });
-  await app.page.reload();
+  const app = await startConnectedApp({ settings });
   await app.page.getByRole("tablist").waitFor();
   return app;
 }
@@ -39,16 +24,6 @@ async function pickerNames(page) {
   if (!(await menu.isVisible())) await page.getByTestId("project-picker").click();
   await menu.getByRole("menuitem").first().waitFor();
   return menu.getByRole("menuitem").allInnerTexts();
-}
-
-async function until(what, fn, ms = 10_000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = await fn();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
 }
 
 sandboxTest(

@@ -142,43 +142,36 @@ describe("dialogs", () => {
     );
   }
 
+  /** A dialog that starts open and closes when the user asks it to. */
+  function OpenDialog() {
+    const [open, setOpen] = React.useState(true);
+    return (
+      <Dialog open={open} onOpenChange={setOpen}>
+        <DialogContent>
+          <DialogTitle>Title</DialogTitle>
+          <DialogDescription>Body</DialogDescription>
+        </DialogContent>
+      </Dialog>
+    );
+  }
+
   it("a dialog closes with its X button", async () => {
     const user = userEvent.setup();
-    function Host() {
-      const [open, setOpen] = React.useState(true);
-      return (
-        <Dialog open={open} onOpenChange={setOpen}>
-          <DialogContent>
-            <DialogTitle>Title</DialogTitle>
-            <DialogDescription>Body</DialogDescription>
-          </DialogContent>
-        </Dialog>
-      );
-    }
-    render(<Host />);
+    render(<OpenDialog />);
     await user.click(screen.getByRole("button", { name: "Close" }));
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 
   it("a dialog stays open when the pointer goes down on a toast, closes on other outside presses", async () => {
-    function Host() {
-      const [open, setOpen] = React.useState(true);
-      return (
-        <>
-          <Toast />
-          <p>outside</p>
-          <Dialog open={open} onOpenChange={setOpen}>
-            <DialogContent>
-              <DialogTitle>Title</DialogTitle>
-              <DialogDescription>Body</DialogDescription>
-            </DialogContent>
-          </Dialog>
-        </>
-      );
-    }
     // The modal dialog turns pointer events off outside it; the toast host turns them back on for toasts.
     const user = userEvent.setup({ pointerEventsCheck: 0 });
-    render(<Host />);
+    render(
+      <>
+        <Toast />
+        <p>outside</p>
+        <OpenDialog />
+      </>,
+    );
     // The outside-press listener is attached on the next tick after opening.
     await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
     await user.click(screen.getByText("toast action"));

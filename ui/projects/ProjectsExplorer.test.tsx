@@ -30,7 +30,7 @@ function explorerFake(): FakeNative {
     project(3, "Website API", { id: 2, name: "Website" }),
   ];
   fake.projects[2].identifier = "website-api";
-  const handlers: Record<string, (args: Record<string, unknown>) => unknown> = {
+  fake.extraCommands = {
     get_trackers_velk: () => structuredClone(TRACKERS),
     create_project_velk: (args) => {
       const data = args.projectData as Record<string, unknown>;
@@ -41,15 +41,6 @@ function explorerFake(): FakeNative {
       fake.projects.push(created);
       return created;
     },
-  };
-  const base = fake.invoke;
-  fake.invoke = (cmd, args = {}) => {
-    const handler = handlers[cmd];
-    if (!handler) return base(cmd, args);
-    fake.calls.push({ cmd, args: structuredClone(args) });
-    // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
-    if (cmd in fake.failures) return Promise.reject(fake.failures[cmd]);
-    return Promise.resolve(handler(args));
   };
   return fake;
 }

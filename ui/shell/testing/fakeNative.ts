@@ -20,6 +20,8 @@ export interface FakeNative {
   priorityColors: PriorityColors;
   validKey: string;
   searchReply: SearchHit[];
+  /** Answers to commands only some views use (a test adds its own), taking precedence over the built-in ones. */
+  extraCommands: Record<string, (args: Record<string, unknown>) => unknown>;
   /** Commands that fail with the given error text. */
   failures: Record<string, string>;
   /** Every invocation, in order; API keys are kept so tests can check what was sent. */
@@ -92,6 +94,7 @@ export function createFakeNative(settings: Settings = baseSettings()): FakeNativ
     priorityColors: {},
     validKey: "good-key",
     searchReply: [],
+    extraCommands: {},
     failures: {},
     calls: [],
     callsOf: (cmd) => fake.calls.filter((c) => c.cmd === cmd).map((c) => c.args),
@@ -147,6 +150,8 @@ export function createFakeNative(settings: Settings = baseSettings()): FakeNativ
   };
 
   function answer(cmd: string, args: Record<string, unknown>): unknown {
+    const extra = fake.extraCommands[cmd];
+    if (extra) return extra(args);
     switch (cmd) {
       case "get_config_velk":
         return readConfig();
