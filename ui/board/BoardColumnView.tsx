@@ -1,16 +1,21 @@
-import { memo, useMemo, type ReactNode } from "react";
+import { memo, useMemo } from "react";
 import { useDroppable } from "@dnd-kit/core";
 import { SortableContext, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { ChevronLeft, ChevronRight, Loader2 } from "lucide-react";
 import { useTranslation } from "../i18n";
 import { Badge, Button, Skeleton } from "../kit";
 import type { BoardIssue, ColumnLike } from "./boardLogic";
+import { TaskCard, type TaskCardProps } from "./TaskCard";
+
+/** What every card of the board shares; each member must keep its identity between renders. */
+export type CardSharedProps = Omit<TaskCardProps, "task" | "isTimerActive" | "isOverlay">;
 
 export interface BoardColumnViewProps {
   column: ColumnLike;
   tasks: BoardIssue[];
   totalTasks: number | "?";
-  children: ReactNode;
+  cardProps: CardSharedProps;
+  isTaskActive: (taskId: number) => boolean;
   isLoading: boolean;
   currentPage: number;
   onNextPage: (column: ColumnLike) => void;
@@ -23,7 +28,8 @@ export const BoardColumnView = memo(function BoardColumnView({
   column,
   tasks,
   totalTasks,
-  children,
+  cardProps,
+  isTaskActive,
   isLoading,
   currentPage,
   onNextPage,
@@ -62,7 +68,9 @@ export const BoardColumnView = memo(function BoardColumnView({
         <SortableContext items={ids} strategy={verticalListSortingStrategy}>
           {isLoading
             ? [0, 1, 2].map((i) => <Skeleton key={i} className="h-24 w-full rounded-xl" />)
-            : children}
+            : tasks.map((task) => (
+                <TaskCard key={task.id} task={task} isTimerActive={isTaskActive(task.id)} {...cardProps} />
+              ))}
         </SortableContext>
       </div>
       <footer className="flex items-center justify-between gap-2 px-3 py-2">

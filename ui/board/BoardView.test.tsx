@@ -5,6 +5,7 @@ import type { BoardColumn, Issue, NameId, SearchHit } from "../data/types";
 import { toast } from "../kit";
 import { baseSettings, installDomShims } from "../shell/testing/fakeNative";
 import type { BoardViewProps } from "./BoardView";
+import { BARE_ISSUE } from "./boardLogic";
 
 type Args = Record<string, unknown>;
 interface Held {
@@ -92,25 +93,12 @@ const { BoardView } = await import("./BoardView");
 
 function issue(id: number, status: number, extra: Partial<Issue> = {}): Issue {
   return {
+    ...BARE_ISSUE,
     id,
     subject: `Issue ${id}`,
     project: { id: 1, name: "Demo" },
-    tracker: null,
     status: { id: status, name: `S${status}` },
     priority: { id: 2, name: "Normal" },
-    author: null,
-    assigned_to: null,
-    description: null,
-    start_date: null,
-    due_date: null,
-    done_ratio: null,
-    estimated_hours: null,
-    created_on: null,
-    updated_on: null,
-    children: null,
-    journals: null,
-    attachments: null,
-    parent: null,
     ...extra,
   };
 }

@@ -2,18 +2,12 @@ import { Fragment, useCallback, useEffect, useMemo, useRef, useState } from "rea
 import {
   DndContext,
   DragOverlay,
-  KeyboardSensor,
-  PointerSensor,
   closestCorners,
-  useSensor,
-  useSensors,
   type DragEndEvent,
   type DragOverEvent,
   type DragStartEvent,
   type Over,
 } from "@dnd-kit/core";
-import { sortableKeyboardCoordinates } from "@dnd-kit/sortable";
-import { AnimatePresence, motion } from "framer-motion";
 import {
   Bookmark,
   Check,
@@ -30,6 +24,7 @@ import {
   TriangleAlert,
   User as UserIcon,
   X,
+  type LucideIcon,
 } from "lucide-react";
 import {
   useRedmine,
@@ -43,9 +38,10 @@ import {
 } from "../data/useRedmine";
 import { useTranslation } from "../i18n";
 import { Badge, Button, Card, Input, TooltipProvider, cn, toast } from "../kit";
-import { BoardColumnView } from "./BoardColumnView";
+import { BoardColumnView, type CardSharedProps } from "./BoardColumnView";
 import {
   EMPTY_FILTERS,
+  FILTER_KEYS,
   INITIAL_LIMIT,
   LatestOnly,
   LocalChanges,
@@ -86,8 +82,10 @@ import {
   type ColumnView,
   type PageState,
 } from "./boardLogic";
+import { Collapse } from "./Collapse";
 import { ColumnEditorDialog, type EditingColumn } from "./ColumnEditor";
-import { MultiSelectFilter } from "./MultiSelectFilter";
+import { useDragSensors } from "./dragSensors";
+import { MultiSelectFilter, type FilterOption } from "./MultiSelectFilter";
 import { IssueDetailDialog } from "./seams";
 import { TaskCard } from "./TaskCard";
 
@@ -114,6 +112,15 @@ export interface BoardViewProps {
   setNavStack: (stack: NavEntry[]) => void;
   appConfig?: Settings | null;
 }
+
+type FilterKey = (typeof FILTER_KEYS)[number];
+
+/** The filter menus, in the order they stand. */
+const FILTER_FIELDS: { key: FilterKey; label: string; icon: LucideIcon }[] = [
+  { key: "assigned_to", label: "common.assigned", icon: UserIcon },
+  { key: "priority", label: "common.priority", icon: Flag },
+  { key: "category", label: "common.category", icon: Tag },
+];
 
 const NARROW_COLUMN_SHARE = 0.85;
 const COLUMN_GAP_PX = 16;
@@ -370,10 +377,7 @@ export function BoardView({
 
   // ---- drag and drop --------------------------------------------------------------------------
 
-  const sensors = useSensors(
-    useSensor(PointerSensor, { activationConstraint: { distance: 5 } }),
-    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
-  );
+  const sensors = useDragSensors();
   const editorOpenRef = useRef(isColumnEditorOpen);
   editorOpenRef.current = isColumnEditorOpen;
 
@@ -566,24 +570,49 @@ export function BoardView({
     (issueId: number) => commitIssues(issuesRef.current.filter((issue) => issue.id !== issueId)),
     [commitIssues],
   );
-  const isTaskActive = (id: number) => {
-    try {
-      return Boolean(timer?.isTaskActive?.(id));
-    } catch {
-      return false;
-    }
-  };
+  // A new timer object means the timers changed, so the columns draw their cards again.
+  const isTaskActive = useCallback(
+    (id: number) => {
+      try {
+        return Boolean(timer?.isTaskActive?.(id));
+      } catch {
+        return false;
+      }
+    },
+    [timer],
+  );
+  const cardProps = useMemo<CardSharedProps>(
+    () => ({
+      statuses,
+      priorityColors,
+      onClick: openDetail,
+      onSubtaskClick: openSubtask,
+      onStatusChange: changeIssueStatus,
+      onStartTimer: startTimer,
+      onStartSubtaskTimer: startTimer,
+      onEnterTask: enterTask,
+      onDelete: dropIssue,
+    }),
+    [statuses, priorityColors, openDetail, openSubtask, changeIssueStatus, startTimer, enterTask, dropIssue],
+  );
 
   // ---- filters and saved views ----------------------------------------------------------------
 
   const setFilter = useMemo(
-    () => ({
-      assigned_to: (values: string[]) => setActiveFilters((f) => ({ ...f, assigned_to: values })),
-      priority: (values: string[]) => setActiveFilters((f) => ({ ...f, priority: values })),
-      category: (values: string[]) => setActiveFilters((f) => ({ ...f, category: values })),
-    }),
+    () =>
+      Object.fromEntries(
+        FILTER_KEYS.map((key) => [
+          key,
+          (values: string[]) => setActiveFilters((f) => ({ ...f, [key]: values })),
+        ]),
+      ) as Record<FilterKey, (values: string[]) => void>,
     [],
   );
+  const filterOptions: Record<FilterKey, readonly FilterOption[]> = {
+    assigned_to: users,
+    priority: priorities,
+    category: categories,
+  };
 
   const saveCurrentView = () => {
     if (viewName.trim() === "") return;
@@ -763,131 +792,107 @@ export function BoardView({
             </div>
           </div>
           <div className="md:hidden">{searchBox}</div>
-          <AnimatePresence initial={false}>
-            {showFilters && (
-              <motion.div
-                initial={{ height: 0, opacity: 0 }}
-                animate={{ height: "auto", opacity: 1 }}
-                exit={{ height: 0, opacity: 0 }}
-                transition={{ duration: 0.2 }}
-                className="overflow-hidden"
-                data-testid="filter-panel"
-              >
-                <div className="flex flex-col gap-3 border-t border-border pt-3">
-                  <h4 className="text-xs font-bold tracking-wider text-muted-foreground uppercase">
-                    {t("tabrivo.advanced_options")}
-                  </h4>
-                  <div className="flex flex-wrap items-center gap-2">
-                    <MultiSelectFilter
-                      label={t("common.assigned")}
-                      options={users}
-                      selectedValues={activeFilters.assigned_to}
-                      onValueChange={setFilter.assigned_to}
-                      icon={UserIcon}
-                      t={t}
+          <Collapse open={showFilters} data-testid="filter-panel">
+            <div className="flex flex-col gap-3 border-t border-border pt-3">
+              <h4 className="text-xs font-bold tracking-wider text-muted-foreground uppercase">
+                {t("tabrivo.advanced_options")}
+              </h4>
+              <div className="flex flex-wrap items-center gap-2">
+                {FILTER_FIELDS.map(({ key, label, icon }) => (
+                  <MultiSelectFilter
+                    key={key}
+                    label={t(label)}
+                    options={filterOptions[key]}
+                    selectedValues={activeFilters[key]}
+                    onValueChange={setFilter[key]}
+                    icon={icon}
+                    t={t}
+                  />
+                ))}
+                {hasAnyFilter(activeFilters) && (
+                  <Button
+                    variant="ghost"
+                    size="sm"
+                    onClick={() => setActiveFilters(EMPTY_FILTERS)}
+                    data-testid="clear-filters"
+                  >
+                    <X />
+                    {t("tabrivo.clear")}
+                  </Button>
+                )}
+                {isNamingView ? (
+                  <div className="flex items-center gap-1">
+                    <Input
+                      autoFocus
+                      value={viewName}
+                      onChange={(event) => setViewName(event.target.value)}
+                      onKeyDown={(event) => event.key === "Enter" && saveCurrentView()}
+                      placeholder={t("tabrivo.view_name")}
+                      className="h-8 w-40"
+                      data-testid="view-name"
                     />
-                    <MultiSelectFilter
-                      label={t("common.priority")}
-                      options={priorities}
-                      selectedValues={activeFilters.priority}
-                      onValueChange={setFilter.priority}
-                      icon={Flag}
-                      t={t}
-                    />
-                    <MultiSelectFilter
-                      label={t("common.category")}
-                      options={categories}
-                      selectedValues={activeFilters.category}
-                      onValueChange={setFilter.category}
-                      icon={Tag}
-                      t={t}
-                    />
-                    {hasAnyFilter(activeFilters) && (
-                      <Button
-                        variant="ghost"
-                        size="sm"
-                        onClick={() => setActiveFilters(EMPTY_FILTERS)}
-                        data-testid="clear-filters"
-                      >
-                        <X />
-                        {t("tabrivo.clear")}
-                      </Button>
-                    )}
-                    {isNamingView ? (
-                      <div className="flex items-center gap-1">
-                        <Input
-                          autoFocus
-                          value={viewName}
-                          onChange={(event) => setViewName(event.target.value)}
-                          onKeyDown={(event) => event.key === "Enter" && saveCurrentView()}
-                          placeholder={t("tabrivo.view_name")}
-                          className="h-8 w-40"
-                          data-testid="view-name"
-                        />
-                        <Button
-                          size="icon"
-                          className="size-8"
-                          onClick={saveCurrentView}
-                          aria-label={t("common.save")}
-                          data-testid="confirm-view"
-                        >
-                          <Check />
-                        </Button>
-                        <Button
-                          variant="ghost"
-                          size="icon"
-                          className="size-8"
-                          onClick={() => setIsNamingView(false)}
-                          aria-label={t("common.cancel")}
-                        >
-                          <X />
-                        </Button>
-                      </div>
-                    ) : (
-                      <Button
-                        variant="outline"
-                        size="sm"
-                        className="h-8 border-dashed"
-                        onClick={() => setIsNamingView(true)}
-                        data-testid="save-view"
-                      >
-                        <Plus />
-                        {t("tabrivo.save_view")}
-                      </Button>
-                    )}
-                    {savedViews.length > 0 && (
-                      <div className="flex flex-wrap items-center gap-1.5" data-testid="saved-views">
-                        <Bookmark className="size-4 text-muted-foreground" />
-                        {savedViews.map((view) => (
-                          <Badge
-                            key={view.id}
-                            variant="outline"
-                            className="cursor-pointer gap-1 border-border pr-1 hover:bg-accent"
-                            onClick={() => setActiveFilters(filterFromSaved(view.filter_data))}
-                            data-testid="saved-view"
-                          >
-                            {view.name}
-                            <button
-                              type="button"
-                              className="rounded-sm p-0.5 hover:bg-destructive/20"
-                              onClick={(event) => {
-                                event.stopPropagation();
-                                deleteView(view.id);
-                              }}
-                              aria-label={t("common.delete")}
-                              data-testid="delete-view"
-                            >
-                              <X className="size-3" />
-                            </button>
-                          </Badge>
-                        ))}
-                      </div>
-                    )}
+                    <Button
+                      size="icon"
+                      className="size-8"
+                      onClick={saveCurrentView}
+                      aria-label={t("common.save")}
+                      data-testid="confirm-view"
+                    >
+                      <Check />
+                    </Button>
+                    <Button
+                      variant="ghost"
+                      size="icon"
+                      className="size-8"
+                      onClick={() => setIsNamingView(false)}
+                      aria-label={t("common.cancel")}
+                    >
+                      <X />
+                    </Button>
                   </div>
-                </div>
-              </motion.div>
-            )}
-          </AnimatePresence>
+                ) : (
+                  <Button
+                    variant="outline"
+                    size="sm"
+                    className="h-8 border-dashed"
+                    onClick={() => setIsNamingView(true)}
+                    data-testid="save-view"
+                  >
+                    <Plus />
+                    {t("tabrivo.save_view")}
+                  </Button>
+                )}
+                {savedViews.length > 0 && (
+                  <div className="flex flex-wrap items-center gap-1.5" data-testid="saved-views">
+                    <Bookmark className="size-4 text-muted-foreground" />
+                    {savedViews.map((view) => (
+                      <Badge
+                        key={view.id}
+                        variant="outline"
+                        className="cursor-pointer gap-1 border-border pr-1 hover:bg-accent"
+                        onClick={() => setActiveFilters(filterFromSaved(view.filter_data))}
+                        data-testid="saved-view"
+                      >
+                        {view.name}
+                        <button
+                          type="button"
+                          className="rounded-sm p-0.5 hover:bg-destructive/20"
+                          onClick={(event) => {
+                            event.stopPropagation();
+                            deleteView(view.id);
+                          }}
+                          aria-label={t("common.delete")}
+                          data-testid="delete-view"
+                        >
+                          <X className="size-3" />
+                        </button>
+                      </Badge>
+                    ))}
+                  </div>
+                )}
+              </div>
+            </div>
+          </Collapse>
         </Card>
 
         {boardColumns.length > 0 && (
@@ -979,24 +984,9 @@ export function BoardView({
                   isLoadingMore={
                     view.column.status_id !== null && loadingMoreStatus === Number(view.column.status_id)
                   }
-                >
-                  {view.tasks.map((task) => (
-                    <TaskCard
-                      key={task.id}
-                      task={task}
-                      statuses={statuses}
-                      priorityColors={priorityColors}
-                      isTimerActive={isTaskActive(task.id)}
-                      onClick={openDetail}
-                      onSubtaskClick={openSubtask}
-                      onStatusChange={changeIssueStatus}
-                      onStartTimer={startTimer}
-                      onStartSubtaskTimer={startTimer}
-                      onEnterTask={enterTask}
-                      onDelete={dropIssue}
-                    />
-                  ))}
-                </BoardColumnView>
+                  cardProps={cardProps}
+                  isTaskActive={isTaskActive}
+                />
               ))}
             </div>
             <DragOverlay dropAnimation={null}>

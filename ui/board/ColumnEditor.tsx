@@ -1,19 +1,6 @@
 import type { Dispatch, SetStateAction } from "react";
-import {
-  DndContext,
-  KeyboardSensor,
-  PointerSensor,
-  closestCorners,
-  useSensor,
-  useSensors,
-  type DragEndEvent,
-} from "@dnd-kit/core";
-import {
-  SortableContext,
-  sortableKeyboardCoordinates,
-  useSortable,
-  verticalListSortingStrategy,
-} from "@dnd-kit/sortable";
+import { DndContext, closestCorners, type DragEndEvent } from "@dnd-kit/core";
+import { SortableContext, useSortable, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
 import { ArrowDown, ArrowUp, GripVertical, Plus, X } from "lucide-react";
 import type { NameId } from "../data/types";
@@ -36,6 +23,7 @@ import {
   cn,
 } from "../kit";
 import { arrayMove } from "./boardLogic";
+import { useDragSensors } from "./dragSensors";
 
 /** A column as the editor holds it; one added here has no display order yet. */
 export interface EditingColumn {
@@ -202,10 +190,7 @@ export function ColumnEditorDialog({
   saving,
 }: ColumnEditorDialogProps) {
   const { t } = useTranslation();
-  const sensors = useSensors(
-    useSensor(PointerSensor, { activationConstraint: { distance: 5 } }),
-    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
-  );
+  const sensors = useDragSensors();
   const onDragEnd = ({ active, over }: DragEndEvent) =>
     setEditingColumns((columns) => moveColumn(columns, String(active.id), over ? String(over.id) : null));
 

@@ -1,7 +1,6 @@
 import { memo, useCallback, useState, type CSSProperties, type SyntheticEvent } from "react";
 import { useSortable } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
-import { AnimatePresence, motion } from "framer-motion";
 import {
   AlarmClock,
   Calendar,
@@ -43,6 +42,7 @@ import {
 } from "../kit";
 import type { BoardIssue } from "./boardLogic";
 import { formatHours, isDueSoon, issueUrl, priorityStyle, progressRatio } from "./cardLogic";
+import { Collapse } from "./Collapse";
 import { ConfirmDialog, LogTimeDialog } from "./seams";
 
 export interface TaskCardProps {
@@ -218,21 +218,14 @@ const CardFace = memo(function CardFace({
       </div>
 
       <div className="mt-2 flex items-center gap-2" {...shield}>
-        <Select
-          value={task.status ? String(task.status.id) : ""}
-          onValueChange={(value) => onStatusChange?.(task.id, parseInt(value, 10))}
-        >
-          <SelectTrigger className="h-8 flex-1 text-xs" data-testid="status-select">
-            <SelectValue placeholder={t("common.status")} />
-          </SelectTrigger>
-          <SelectContent {...shield}>
-            {statuses.map((status) => (
-              <SelectItem key={status.id} value={String(status.id)}>
-                {status.name}
-              </SelectItem>
-            ))}
-          </SelectContent>
-        </Select>
+        <StatusSelect
+          issue={task}
+          statuses={statuses}
+          onStatusChange={onStatusChange}
+          placeholder={t("common.status")}
+          className="h-8 flex-1 text-xs"
+          data-testid="status-select"
+        />
         {isTimerActive ? (
           <Button
             size="sm"
@@ -257,109 +250,126 @@ const CardFace = memo(function CardFace({
         )}
       </div>
 
-      <AnimatePresence initial={false}>
-        {expanded && (
-          <motion.div
-            initial={{ height: 0, opacity: 0 }}
-            animate={{ height: "auto", opacity: 1 }}
-            exit={{ height: 0, opacity: 0 }}
-            transition={{ duration: 0.2 }}
-            className="overflow-hidden"
-            data-testid="card-details"
-          >
-            <div className="mt-3 flex flex-col gap-2 border-t border-border pt-3 text-xs">
-              <div className="flex flex-wrap gap-1.5">
-                <span className="inline-flex items-center gap-1 rounded-md bg-muted px-2 py-0.5">
-                  <Tag className="size-3" />
-                  {task.project?.name || t("week.without_project")}
-                </span>
-                {task.due_date && (
-                  <span
-                    className={cn(
-                      "inline-flex items-center gap-1 rounded-md bg-muted px-2 py-0.5",
-                      dueSoon && "bg-orange-500/10 text-orange-600",
-                    )}
-                    data-testid="due-chip"
-                  >
-                    <Calendar className="size-3" />
-                    {task.due_date}
-                  </span>
+      <Collapse open={expanded} data-testid="card-details">
+        <div className="mt-3 flex flex-col gap-2 border-t border-border pt-3 text-xs">
+          <div className="flex flex-wrap gap-1.5">
+            <span className="inline-flex items-center gap-1 rounded-md bg-muted px-2 py-0.5">
+              <Tag className="size-3" />
+              {task.project?.name || t("week.without_project")}
+            </span>
+            {task.due_date && (
+              <span
+                className={cn(
+                  "inline-flex items-center gap-1 rounded-md bg-muted px-2 py-0.5",
+                  dueSoon && "bg-orange-500/10 text-orange-600",
                 )}
-              </div>
-              {children.length > 0 && (
-                <div {...shield}>
-                  <button
-                    type="button"
-                    onClick={() => setSubtasksOpen((open) => !open)}
-                    className="flex w-full items-center gap-1.5 rounded-md px-1 py-1 font-medium hover:bg-accent"
-                    data-testid="subtasks-toggle"
-                  >
-                    <ListTree className="size-3.5" />
-                    {t("detail.subtasks")} ({children.length})
-                    {subtasksOpen ? (
-                      <ChevronUp className="ml-auto size-3.5" />
-                    ) : (
-                      <ChevronDown className="ml-auto size-3.5" />
-                    )}
-                  </button>
-                  <AnimatePresence initial={false}>
-                    {subtasksOpen && (
-                      <motion.ul
-                        initial={{ height: 0, opacity: 0 }}
-                        animate={{ height: "auto", opacity: 1 }}
-                        exit={{ height: 0, opacity: 0 }}
-                        transition={{ duration: 0.2 }}
-                        className="mt-1 flex max-h-40 flex-col gap-1 overflow-y-auto"
-                      >
-                        {children.map((child) => (
-                          <SubtaskRow
-                            key={child.id}
-                            child={child}
-                            statuses={statuses}
-                            onStatusChange={onStatusChange}
-                            onEnterTask={onEnterTask}
-                            onSubtaskClick={onSubtaskClick}
-                            onStartSubtaskTimer={onStartSubtaskTimer}
-                          />
-                        ))}
-                      </motion.ul>
-                    )}
-                  </AnimatePresence>
-                </div>
-              )}
-              {estimated > 0 && (
-                <div className="flex flex-col gap-1">
-                  <div className="flex items-center gap-1.5">
-                    <Clock className="size-3" />
-                    <span>
-                      {spent.toFixed(2)}h / {formatHours(estimated)}h
-                    </span>
-                    <span className={cn("ml-auto font-semibold", ratio > 100 && "text-destructive")}>
-                      {Math.round(ratio)}%
-                    </span>
-                  </div>
-                  <Progress
-                    value={Math.min(ratio, 100)}
-                    className="h-1"
-                    indicatorClassName={ratio > 100 ? "bg-destructive" : "bg-primary"}
-                  />
-                </div>
-              )}
-              <div className="flex items-center gap-2">
-                <span className="flex size-6 items-center justify-center rounded-full bg-primary/15 text-[11px] font-bold text-primary uppercase">
-                  {assignee.charAt(0)}
-                </span>
-                <span className="truncate" data-testid="card-assignee">
-                  {assignee}
-                </span>
-              </div>
+                data-testid="due-chip"
+              >
+                <Calendar className="size-3" />
+                {task.due_date}
+              </span>
+            )}
+          </div>
+          {children.length > 0 && (
+            <div {...shield}>
+              <button
+                type="button"
+                onClick={() => setSubtasksOpen((open) => !open)}
+                className="flex w-full items-center gap-1.5 rounded-md px-1 py-1 font-medium hover:bg-accent"
+                data-testid="subtasks-toggle"
+              >
+                <ListTree className="size-3.5" />
+                {t("detail.subtasks")} ({children.length})
+                {subtasksOpen ? (
+                  <ChevronUp className="ml-auto size-3.5" />
+                ) : (
+                  <ChevronDown className="ml-auto size-3.5" />
+                )}
+              </button>
+              <Collapse open={subtasksOpen}>
+                <ul className="mt-1 flex max-h-40 flex-col gap-1 overflow-y-auto">
+                  {children.map((child) => (
+                    <SubtaskRow
+                      key={child.id}
+                      child={child}
+                      statuses={statuses}
+                      onStatusChange={onStatusChange}
+                      onEnterTask={onEnterTask}
+                      onSubtaskClick={onSubtaskClick}
+                      onStartSubtaskTimer={onStartSubtaskTimer}
+                    />
+                  ))}
+                </ul>
+              </Collapse>
             </div>
-          </motion.div>
-        )}
-      </AnimatePresence>
+          )}
+          {estimated > 0 && (
+            <div className="flex flex-col gap-1">
+              <div className="flex items-center gap-1.5">
+                <Clock className="size-3" />
+                <span>
+                  {spent.toFixed(2)}h / {formatHours(estimated)}h
+                </span>
+                <span className={cn("ml-auto font-semibold", ratio > 100 && "text-destructive")}>
+                  {Math.round(ratio)}%
+                </span>
+              </div>
+              <Progress
+                value={Math.min(ratio, 100)}
+                className="h-1"
+                indicatorClassName={ratio > 100 ? "bg-destructive" : "bg-primary"}
+              />
+            </div>
+          )}
+          <div className="flex items-center gap-2">
+            <span className="flex size-6 items-center justify-center rounded-full bg-primary/15 text-[11px] font-bold text-primary uppercase">
+              {assignee.charAt(0)}
+            </span>
+            <span className="truncate" data-testid="card-assignee">
+              {assignee}
+            </span>
+          </div>
+        </div>
+      </Collapse>
     </Card>
   );
 });
+
+interface StatusSelectProps {
+  issue: BoardIssue;
+  statuses: NameId[];
+  onStatusChange?: (issueId: number, statusId: number) => void;
+  placeholder: string;
+  className: string;
+  "data-testid"?: string;
+}
+
+function StatusSelect({
+  issue,
+  statuses,
+  onStatusChange,
+  placeholder,
+  className,
+  ...rest
+}: StatusSelectProps) {
+  return (
+    <Select
+      value={issue.status ? String(issue.status.id) : ""}
+      onValueChange={(value) => value && onStatusChange?.(issue.id, parseInt(value, 10))}
+    >
+      <SelectTrigger className={className} {...rest}>
+        <SelectValue placeholder={placeholder} />
+      </SelectTrigger>
+      <SelectContent {...shield}>
+        {statuses.map((status) => (
+          <SelectItem key={status.id} value={String(status.id)}>
+            {status.name}
+          </SelectItem>
+        ))}
+      </SelectContent>
+    </Select>
+  );
+}
 
 interface SubtaskRowProps {
   child: BoardIssue;
@@ -391,21 +401,13 @@ function SubtaskRow({
       >
         {child.subject}
       </button>
-      <Select
-        value={child.status ? String(child.status.id) : ""}
-        onValueChange={(value) => value && onStatusChange?.(child.id, parseInt(value, 10))}
-      >
-        <SelectTrigger className="h-6 w-24 px-1.5 text-[10px]">
-          <SelectValue placeholder={child.status?.name || t("common.status")} />
-        </SelectTrigger>
-        <SelectContent {...shield}>
-          {statuses.map((status) => (
-            <SelectItem key={status.id} value={String(status.id)}>
-              {status.name}
-            </SelectItem>
-          ))}
-        </SelectContent>
-      </Select>
+      <StatusSelect
+        issue={child}
+        statuses={statuses}
+        onStatusChange={onStatusChange}
+        placeholder={child.status?.name || t("common.status")}
+        className="h-6 w-24 px-1.5 text-[10px]"
+      />
       <Button
         variant="ghost"
         size="icon"

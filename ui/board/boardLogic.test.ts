@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import type { NameId, SearchHit } from "../data/types";
 import {
+  BARE_ISSUE,
   EMPTY_FILTERS,
   LatestOnly,
   LocalChanges,
@@ -37,25 +38,12 @@ const ref = (id: number, name: string | null = null): NameId => ({ id, name });
 
 function issue(id: number, status: number | null, extra: Partial<BoardIssue> = {}): BoardIssue {
   return {
+    ...BARE_ISSUE,
     id,
     subject: `Issue ${id}`,
     project: ref(1, "Demo"),
-    tracker: null,
     status: status === null ? null : ref(status, `S${status}`),
     priority: ref(2, "Normal"),
-    author: null,
-    assigned_to: null,
-    description: null,
-    start_date: null,
-    due_date: null,
-    done_ratio: null,
-    estimated_hours: null,
-    created_on: null,
-    updated_on: null,
-    children: null,
-    journals: null,
-    attachments: null,
-    parent: null,
     ...extra,
   };
 }

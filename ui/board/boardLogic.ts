@@ -272,7 +272,8 @@ export function hitsToIssues(hits: readonly SearchHit[], held: readonly BoardIss
   );
 }
 
-const BARE_ISSUE: Omit<BoardIssue, "id" | "subject"> = {
+/** An issue with nothing known but what its caller adds. */
+export const BARE_ISSUE: Omit<BoardIssue, "id" | "subject"> = {
   project: null,
   tracker: null,
   status: null,
