@@ -11,12 +11,16 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const { startApp } = await import(join(resolve(here, ".."), "ui", "e2e", "harness.mjs"));
+const { startApp } = await import(
+  join(resolve(here, ".."), "ui", "e2e", "harness.mjs")
+);
 
 const URL_ = process.env.TABRIVO_REDMINE_URL;
 const KEY = process.env.TABRIVO_REDMINE_ADMIN_KEY;
 if (!URL_ || !KEY) {
-  console.error("TABRIVO_REDMINE_URL / TABRIVO_REDMINE_ADMIN_KEY unset: source the sandbox env file first");
+  console.error(
+    "TABRIVO_REDMINE_URL / TABRIVO_REDMINE_ADMIN_KEY unset: source the sandbox env file first",
+  );
   process.exit(2);
 }
 const RUNS = Number(process.argv[2] ?? 5);
@@ -35,7 +39,10 @@ async function rest(path, options = {}) {
     headers: { "X-Redmine-API-Key": KEY, "Content-Type": "application/json" },
     signal: AbortSignal.timeout(30_000),
   });
-  if (!res.ok) throw new Error(`${options.method ?? "GET"} ${path}: ${res.status} ${await res.text()}`);
+  if (!res.ok)
+    throw new Error(
+      `${options.method ?? "GET"} ${path}: ${res.status} ${await res.text()}`,
+    );
   const text = await res.text();
   return text ? JSON.parse(text) : null;
 }
@@ -60,7 +67,8 @@ async function seed() {
     });
   }
   const id = project.project.id;
-  const held = (await rest(`/issues.json?project_id=${id}&status_id=*&limit=1`)).total_count;
+  const held = (await rest(`/issues.json?project_id=${id}&status_id=*&limit=1`))
+    .total_count;
   const started = Date.now();
   for (let n = held; n < TOTAL; n++) {
     await rest("/issues.json", {
@@ -81,7 +89,9 @@ async function seed() {
   // Redmine gives new issues the tracker's default status, so the spread over statuses is set afterwards.
   let moved = 0;
   for (let offset = 0; offset < TOTAL; offset += 100) {
-    const page = await rest(`/issues.json?project_id=${id}&status_id=*&sort=id&limit=100&offset=${offset}`);
+    const page = await rest(
+      `/issues.json?project_id=${id}&status_id=*&sort=id&limit=100&offset=${offset}`,
+    );
     for (const issue of page.issues) {
       const n = Number(/^Bench issue (\d+)/.exec(issue.subject)?.[1] ?? 1) - 1;
       const want = STATUSES[n % STATUSES.length];
@@ -112,15 +122,22 @@ function waitPainted(page, expected) {
     (want) =>
       new Promise((done) => {
         const check = () => {
-          const columns = [...document.querySelectorAll("[data-testid^=column-bench_]")];
+          const columns = [
+            ...document.querySelectorAll("[data-testid^=column-bench_]"),
+          ];
           const ready =
             columns.length === want.length &&
             columns.every((col, i) => {
               const cards = col.querySelectorAll("[data-issue-id]").length;
-              const count = col.querySelector("[data-testid=column-count]")?.textContent;
+              const count = col.querySelector(
+                "[data-testid=column-count]",
+              )?.textContent;
               return cards === want[i] && count !== "?";
             });
-          if (ready) requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now())));
+          if (ready)
+            requestAnimationFrame(() =>
+              requestAnimationFrame(() => done(performance.now())),
+            );
           else requestAnimationFrame(check);
         };
         check();
@@ -135,10 +152,14 @@ async function chooseProject(page, name) {
   await item.waitFor();
   await page.evaluate(() => {
     window.__choice = null;
-    document.addEventListener("click", () => (window.__choice ??= performance.now()), {
-      capture: true,
-      once: true,
-    });
+    document.addEventListener(
+      "click",
+      () => (window.__choice ??= performance.now()),
+      {
+        capture: true,
+        once: true,
+      },
+    );
   });
   await item.click();
 }
@@ -146,7 +167,9 @@ async function chooseProject(page, name) {
 async function longestTasks(cdp, during) {
   const chunks = [];
   cdp.on("Tracing.dataCollected", ({ value }) => chunks.push(...value));
-  const complete = new Promise((done) => cdp.once("Tracing.tracingComplete", done));
+  const complete = new Promise((done) =>
+    cdp.once("Tracing.tracingComplete", done),
+  );
   await cdp.send("Tracing.start", {
     categories: "devtools.timeline,disabled-by-default-devtools.timeline",
     transferMode: "ReportEvents",
@@ -154,7 +177,9 @@ async function longestTasks(cdp, during) {
   await during();
   await cdp.send("Tracing.end");
   await complete;
-  const main = chunks.find((e) => e.name === "thread_name" && e.args?.name === "CrRendererMain");
+  const main = chunks.find(
+    (e) => e.name === "thread_name" && e.args?.name === "CrRendererMain",
+  );
   const onMain = (e) => !main || (e.pid === main.pid && e.tid === main.tid);
   const runs = chunks
     .filter((e) => e.ph === "X" && e.name === "RunTask" && onMain(e))
@@ -172,8 +197,16 @@ async function longestTasks(cdp, during) {
     "EventDispatch",
   ];
   for (const e of top ? chunks : []) {
-    if (e.ph !== "X" || !onMain(e) || e === top || e.ts < top.ts || e.ts + e.dur > top.ts + top.dur) continue;
-    if (kinds.includes(e.name)) parts[e.name] = (parts[e.name] ?? 0) + e.dur / 1000;
+    if (
+      e.ph !== "X" ||
+      !onMain(e) ||
+      e === top ||
+      e.ts < top.ts ||
+      e.ts + e.dur > top.ts + top.dur
+    )
+      continue;
+    if (kinds.includes(e.name))
+      parts[e.name] = (parts[e.name] ?? 0) + e.dur / 1000;
   }
   return { tasks: runs.map((e) => e.dur / 1000), parts };
 }
@@ -191,11 +224,20 @@ for (let attempt = 1; ; attempt++) {
 }
 const counts = await Promise.all(
   STATUSES.map(
-    async (s) => (await rest(`/issues.json?project_id=${projectId}&status_id=${s}&limit=1`)).total_count,
+    async (s) =>
+      (
+        await rest(
+          `/issues.json?project_id=${projectId}&status_id=${s}&limit=1`,
+        )
+      ).total_count,
   ),
 );
-const firstLoad = (await rest(`/issues.json?project_id=${projectId}&status_id=*&limit=100`)).issues;
-const firstPage = STATUSES.map((s) => Math.min(20, firstLoad.filter((i) => i.status.id === s).length));
+const firstLoad = (
+  await rest(`/issues.json?project_id=${projectId}&status_id=*&limit=100`)
+).issues;
+const firstPage = STATUSES.map((s) =>
+  Math.min(20, firstLoad.filter((i) => i.status.id === s).length),
+);
 console.log(
   `project ${IDENTIFIER} (#${projectId}): ${counts.join(" / ")} issues in ${STATUSES.length} columns`,
 );
@@ -211,24 +253,35 @@ try {
   const times = [];
   for (let run = 0; run < RUNS; run++) {
     await chooseProject(page, "Demo");
-    await page.locator("[data-testid=selected-project]", { hasText: "Demo" }).waitFor();
+    await page
+      .locator("[data-testid=selected-project]", { hasText: "Demo" })
+      .waitFor();
     await page.waitForTimeout(500);
     await chooseProject(page, "Bench 500");
     const painted = await waitPainted(page, firstPage);
     const chosen = await page.evaluate(() => window.__choice);
     times.push(painted - chosen);
   }
-  console.log(`project choice → all columns painted (ms, ${RUNS} runs): ${stats(times)}`);
+  console.log(
+    `project choice → all columns painted (ms, ${RUNS} runs): ${stats(times)}`,
+  );
 
-  // Hold all 500: page every column to its end.
+  // Hold all 500: page every column to its end. The project choice is saved into the settings, which
+  // reloads the board once more a moment later (pages back to 1, the held list replaced): let it land.
+  await page.waitForTimeout(2000);
   for (const { id } of COLUMNS) {
     const next = page.getByTestId(`column-${id}`).getByTestId("next-page");
     const label = page.getByTestId(`column-${id}`).getByTestId("page-label");
+    const fetching = next.locator(".animate-spin");
     while (await next.isEnabled()) {
       const before = await label.innerText();
       await next.click();
-      // The button is disabled while a page is fetched: wait for the page to turn.
-      while ((await label.innerText()) === before) await page.waitForTimeout(20);
+      // The button is disabled while a page is fetched: wait for the page to turn and the fetch to end.
+      while (
+        (await label.innerText()) === before ||
+        (await fetching.count()) > 0
+      )
+        await page.waitForTimeout(20);
     }
   }
   const held = await page.evaluate(
@@ -236,7 +289,10 @@ try {
       JSON.parse(
         localStorage.getItem(
           Object.keys(localStorage).find(
-            (k) => k.startsWith("task_order_") && k.endsWith("_null") && !k.startsWith("task_order_1_"),
+            (k) =>
+              k.startsWith("task_order_") &&
+              k.endsWith("_null") &&
+              !k.startsWith("task_order_1_"),
           ),
         ),
       ).length,
@@ -256,12 +312,19 @@ try {
     });
   });
   const cdp = await app.context.newCDPSession(page);
-  const source = page.getByTestId(`column-${COLUMNS[0].id}`).locator("[data-issue-id]").first();
+  const source = page
+    .getByTestId(`column-${COLUMNS[0].id}`)
+    .locator("[data-issue-id]")
+    .first();
   const a = await source.boundingBox();
   const targets = [];
   for (const { id } of COLUMNS.slice(1)) {
     targets.push(
-      await page.getByTestId(`column-${id}`).locator("[data-issue-id]").nth(2).boundingBox({ timeout: 5000 }),
+      await page
+        .getByTestId(`column-${id}`)
+        .locator("[data-issue-id]")
+        .nth(2)
+        .boundingBox({ timeout: 5000 }),
     );
   }
   const { tasks, parts } = await longestTasks(cdp, async () => {
@@ -269,7 +332,11 @@ try {
     await page.mouse.down();
     await page.mouse.move(a.x + 48, a.y + 53, { steps: 4 });
     for (const target of targets) {
-      await page.mouse.move(target.x + target.width / 2, target.y + target.height / 2, { steps: 25 });
+      await page.mouse.move(
+        target.x + target.width / 2,
+        target.y + target.height / 2,
+        { steps: 25 },
+      );
       await page.waitForTimeout(150);
     }
     await page.mouse.up();
@@ -277,13 +344,17 @@ try {
   });
   const observed = await page.evaluate(() => window.__longtasks);
   const kinds = Object.entries(parts).map(([k, v]) => `${k} ${v.toFixed(1)}`);
-  console.log(`  inside the longest task (ms; nested kinds overlap): ${kinds.join(", ")}`);
+  console.log(
+    `  inside the longest task (ms; nested kinds overlap): ${kinds.join(", ")}`,
+  );
   console.log(
     `drag across ${COLUMNS.length} columns with ${held} issues held: longest main-thread task ${tasks[0]?.toFixed(1) ?? "?"} ms ` +
       `(next ${tasks
         .slice(1, 4)
         .map((t) => t.toFixed(1))
-        .join(", ")}); tasks over 50 ms: ${tasks.filter((t) => t > 50).length}; ` +
+        .join(
+          ", ",
+        )}); tasks over 50 ms: ${tasks.filter((t) => t > 50).length}; ` +
       `long tasks seen by the page: ${observed.length ? observed.map((d) => d.toFixed(0)).join(", ") : "none"}`,
   );
 } finally {

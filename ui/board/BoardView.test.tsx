@@ -196,6 +196,43 @@ describe("BoardView", () => {
     expect(next()).toBeDisabled();
   });
 
+  it("sends one next-page request per column at a time, so a repeated click cannot end the column early", async () => {
+    const fake = boardNative();
+    // The first 100 hold 25 of each of S1 and S2; the server has 65 of each.
+    const statusAt = (i: number) => (i < 100 ? [1, 2, 3, 3][i % 4] : 1 + (i % 2));
+    fake.issues = Array.from({ length: 180 }, (_, i) => issue(1000 - i, statusAt(i)));
+    fake.columns = [column("todo", 1), column("doing", 2)];
+    renderBoard(fake);
+    await waitFor(() => expect(cardIds("doing")).toHaveLength(20));
+    const next = (id: string) => within(screen.getByTestId(`column-${id}`)).getByTestId("next-page");
+    const label = (id: string) =>
+      within(screen.getByTestId(`column-${id}`)).getByTestId("page-label").textContent;
+    fake.hold.add("get_issues_velk");
+    // Turning the second column takes over the loading mark, so the first column's button is live
+    // again while its page is still on the way; two clicks can also land before a render.
+    act(() => {
+      next("todo").click();
+      next("todo").click();
+    });
+    act(() => next("doing").click());
+    act(() => next("todo").click());
+    const pageFetches = (status: string) =>
+      fake.callsOf("get_issues_velk").filter((a) => a.limit === 20 && a.statusId === status);
+    expect(pageFetches("1").map((a) => a.offset)).toEqual([25]);
+    fake.hold.delete("get_issues_velk");
+    await act(async () => {
+      for (const held of [...fake.held]) fake.release(held.cmd, fake.answer(held.cmd, held.args));
+      await Promise.resolve();
+    });
+    await waitFor(() => expect(label("todo")).toBe("Pág 2"));
+    // Page 3 needs the server again: the column still has more to give.
+    act(() => next("todo").click());
+    await waitFor(() => expect(label("todo")).toBe("Pág 3"));
+    expect(pageFetches("1").map((a) => a.offset)).toEqual([25, 45]);
+    expect(cardIds("todo")).toHaveLength(20);
+    expect(next("todo")).toBeEnabled();
+  });
+
   it("searches 500 ms after typing and ignores an older reply answered after a newer one", async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     const fake = boardNative();

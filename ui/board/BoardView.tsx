@@ -490,11 +490,22 @@ export function BoardView({
 
   // ---- pages ----------------------------------------------------------------------------------
 
+  // Per status, the load a next-page request in flight belongs to. The disabled button alone cannot
+  // stop a second request (another column's fetch takes over `loadingMoreStatus`), and a second one at
+  // the same offset brings nothing new, which would end the column early.
+  const pagesInFlight = useRef(new Map<number, number>()).current;
+  const pageInFlight = useCallback(
+    (statusId: number) => pagesInFlight.get(statusId) === loads.current(),
+    [loads, pagesInFlight],
+  );
+
   const loadMoreIssues = useCallback(
     async (statusId: number) => {
       const { redmine: api, projectKey: project, level: lvl } = latest.current;
       if (!api.isRedmineReady || !project || !pageOf(pageStateRef.current, statusId).hasMore) return;
+      if (pageInFlight(statusId)) return;
       const ticket = loads.current();
+      pagesInFlight.set(statusId, ticket);
       const key = String(statusId);
       const offset = countOfStatus(issuesRef.current, statusId);
       try {
@@ -514,9 +525,11 @@ export function BoardView({
         setColumnCounts((counts) => ({ ...counts, [key]: page.total_count }));
       } catch (error) {
         console.error("Loading more issues failed:", error);
+      } finally {
+        if (pagesInFlight.get(statusId) === ticket) pagesInFlight.delete(statusId);
       }
     },
-    [commitIssues, loads],
+    [commitIssues, loads, pageInFlight, pagesInFlight],
   );
 
   const goToNextPage = useCallback(
@@ -524,17 +537,19 @@ export function BoardView({
       const view = viewsRef.current.find((v) => v.column.id === column.id);
       if (!view || column.status_id === null) return;
       const statusId = Number(column.status_id);
+      // This column's page is already turning.
+      if (pageInFlight(statusId)) return;
       if (needsFetchForNextPage(view, pageStateRef.current, isSearchActive(searchTextRef.current))) {
         setLoadingMoreStatus(statusId);
         await loadMoreIssues(statusId);
-        setLoadingMoreStatus(null);
+        setLoadingMoreStatus((status) => (status === statusId ? null : status));
       }
       setPageState((state) => ({
         ...state,
         [String(statusId)]: { ...pageOf(state, statusId), page: view.page + 1 },
       }));
     },
-    [loadMoreIssues],
+    [loadMoreIssues, pageInFlight],
   );
   const onNextPage = useCallback((column: EditingColumn) => void goToNextPage(column), [goToNextPage]);
 
