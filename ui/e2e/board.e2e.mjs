@@ -2,11 +2,10 @@
 // cards and counters against Redmine's own figures, drag and drop with its refusal, paging, saved
 // views and the stored card order across restarts, the subtask levels, search, and pictures of the
 // board in both themes, wide and narrow (ui/e2e/screenshots/board-*.png).
-import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { expect, repoRoot, startApp, test } from "./harness.mjs";
+import { expect, repoRoot, sandboxTest, startApp, until as untilFor } from "./harness.mjs";
 
 const URL_ = process.env.TABRIVO_REDMINE_URL;
 const ADMIN_KEY = process.env.TABRIVO_REDMINE_ADMIN_KEY;
@@ -23,22 +22,8 @@ const BOUND = [
   { id: "col_done", title: "Done", status_id: 3 },
 ];
 
-function sandboxTest(name, fn, timeout = 120_000) {
-  test(
-    name,
-    async () => {
-      if (!URL_ || !ADMIN_KEY) {
-        if (process.env.TABRIVO_REQUIRE_SANDBOX === "1")
-          throw new Error("TABRIVO_REDMINE_URL / _ADMIN_KEY unset");
-        console.log(`       skipped: no sandbox Redmine (${name})`);
-        return;
-      }
-      execFileSync(join(repoRoot, "scripts", "redmine-sandbox"), ["reset"], { stdio: "ignore" });
-      await fn();
-    },
-    { timeout },
-  );
-}
+// Every board test starts from the seeded data and may take a while on a loaded machine.
+const boardTest = (name, fn, timeout = 120_000) => sandboxTest(name, fn, { reset: "before", timeout });
 
 async function rest(path, options = {}) {
   const res = await fetch(URL_ + path, {
@@ -53,15 +38,8 @@ async function rest(path, options = {}) {
 
 const issuesOf = (query) => rest(`/issues.json?project_id=${DEMO}&${query}`);
 
-async function until(what, fn, ms = 15_000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = await fn();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
+// Board waits allow more than the harness default: a full board load can take seconds here.
+const until = (what, fn, ms = 15_000) => untilFor(what, fn, ms);
 
 /** An app whose store points at the sandbox, with the given settings and columns, on the board tab. */
 async function boardApp({ settings = {}, columns = BOUND, xdgRoot, viewport } = {}) {
@@ -116,7 +94,7 @@ async function firstLoadIds(statusId, n = 20) {
     .slice(0, n);
 }
 
-sandboxTest("the column editor binds the four columns to statuses and saves them", async () => {
+boardTest("the column editor binds the four columns to statuses and saves them", async () => {
   const app = await boardApp({ columns: null });
   const { page } = app;
   // The stored defaults: four columns bound to nothing, every shown issue an orphan.
@@ -174,7 +152,7 @@ sandboxTest("the column editor binds the four columns to statuses and saves them
   await app.close();
 });
 
-sandboxTest("cards and counters match Redmine's", async () => {
+boardTest("cards and counters match Redmine's", async () => {
   const app = await boardApp();
   const { page } = app;
   for (const { id, status_id } of BOUND) {
@@ -205,7 +183,7 @@ sandboxTest("cards and counters match Redmine's", async () => {
   await app.close();
 });
 
-sandboxTest("dragging a card to another column changes its status in Redmine", async () => {
+boardTest("dragging a card to another column changes its status in Redmine", async () => {
   const app = await boardApp();
   const { page } = app;
   await until("counters", async () => (await countText(page, "col_progress")) !== "?");
@@ -240,7 +218,7 @@ sandboxTest("dragging a card to another column changes its status in Redmine", a
   await app.close();
 });
 
-sandboxTest("a refused move puts the card back and shows the error", async () => {
+boardTest("a refused move puts the card back and shows the error", async () => {
   const app = await boardApp();
   const { page } = app;
   await waitForCards(page, "col_todo");
@@ -263,7 +241,7 @@ sandboxTest("a refused move puts the card back and shows the error", async () =>
   await app.close();
 });
 
-sandboxTest("next page shows the following 20 cards, fetching them when the held ones run out", async () => {
+boardTest("next page shows the following 20 cards, fetching them when the held ones run out", async () => {
   const app = await boardApp();
   const { page } = app;
   const pageFetches = [];
@@ -296,7 +274,7 @@ sandboxTest("next page shows the following 20 cards, fetching them when the held
   await app.close();
 });
 
-sandboxTest("a saved view filters by assignee and survives a restart", async () => {
+boardTest("a saved view filters by assignee and survives a restart", async () => {
   const root = mkdtempSync(join(tmpdir(), "board-views-"));
   try {
     const ana = (await rest("/users/5.json")).user;
@@ -340,7 +318,7 @@ sandboxTest("a saved view filters by assignee and survives a restart", async () 
   }
 });
 
-sandboxTest("the stored card order survives a restart", async () => {
+boardTest("the stored card order survives a restart", async () => {
   const app = await boardApp();
   let { page } = app;
   await waitForCards(page, "col_todo");
@@ -369,7 +347,7 @@ sandboxTest("the stored card order survives a restart", async () => {
   await app.close();
 });
 
-sandboxTest("the subtask mode steps into an issue and back", async () => {
+boardTest("the subtask mode steps into an issue and back", async () => {
   const parent = (await rest(`/issues/${PARENT}.json`)).issue;
   const children = (await rest(`/issues.json?parent_id=${PARENT}&status_id=*`)).issues;
   const child = children.find((c) => c.id === 2) ?? children[0];
@@ -414,7 +392,7 @@ sandboxTest("the subtask mode steps into an issue and back", async () => {
   await app.close();
 });
 
-sandboxTest("search finds issues by number and by text", async () => {
+boardTest("search finds issues by number and by text", async () => {
   const app = await boardApp();
   const { page } = app;
   await waitForCards(page, "col_todo");
