@@ -5,20 +5,7 @@ import type { BoardIssue } from "./boardLogic";
 
 export { IssueDetailDialog } from "../shell/seams";
 
-export interface ConfirmDialogProps {
-  open: boolean;
-  onOpenChange: (open: boolean) => void;
-  onConfirm: () => void;
-  title: string;
-  description: string;
-  confirmText?: string;
-  cancelText?: string;
-  variant?: "default" | "warning" | "destructive";
-}
-
-export function ConfirmDialog(_props: ConfirmDialogProps) {
-  return null;
-}
+export { ConfirmDialog, type ConfirmDialogProps } from "../issues/ConfirmDialog";
 
 export interface LogTimeDialogProps {
   open: boolean;
