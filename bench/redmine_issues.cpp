@@ -15,9 +15,9 @@
 #include <sstream>
 #include <string>
 
+#include "base/runtime.h"
 #include "lib/app_state.h"
 #include "lib/command.h"
-#include "lib/runtime.h"
 #include "redmine/client.h"
 
 // The tests' scripted server, built into this program.

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "base/json_describe.h"
 #include "database/json_text.h"
 #include "database/sqlite.h"
-#include "lib/json_describe.h"
 
 namespace tabrivo {
 

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "lib/result.h"
+#include "base/result.h"
 
 struct sqlite3;
 

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/os.h"
 #include "database/sqlite.h"
 
 namespace tabrivo {
@@ -137,10 +138,6 @@ Status bring_up_to_date(sqlite3* db) {
   return ok_status();
 }
 
-std::string os_error_text(const std::error_code& ec) {
-  return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
-}
-
 }  // namespace
 
 void Database::Closer::operator()(sqlite3* db) const { sqlite3_close(db); }
@@ -156,7 +153,7 @@ Result<Database> Database::create(const std::filesystem::path& path) {
     if (ec || st.type() == fs::file_type::not_found) {
       ec.clear();
       fs::create_directories(dir, ec);
-      if (ec) return make_error(os_error_text(ec));
+      if (ec) return make_error(os_error_text(ec.value()));
     }
   }
 

@@ -4,9 +4,10 @@
 #include <optional>
 #include <vector>
 
+#include "base/json_describe.h"
+#include "base/text.h"
 #include "database/json_text.h"
 #include "database/sqlite.h"
-#include "lib/json_describe.h"
 #include "platform/keyring.h"
 
 namespace tabrivo {
@@ -132,7 +133,7 @@ std::optional<std::string> open_api_key(std::string_view stored) {
     std::optional<std::string> bytes = keyring::from_base64(stored.substr(marker.size()));
     if (!bytes) return std::nullopt;
     Result<std::string> plain = keyring::unprotect(*bytes);
-    if (!plain || !sql::is_utf8(*plain)) return std::nullopt;
+    if (!plain || !is_utf8(*plain)) return std::nullopt;
     return std::move(*plain);
   }
   // Protected for a Windows user: nothing here can open it.

@@ -19,7 +19,7 @@
 #include <variant>
 #include <vector>
 
-#include "lib/result.h"
+#include "base/result.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -29,10 +29,6 @@ namespace tabrivo::sql {
 // A positional parameter; monostate binds NULL.
 using Param = std::variant<std::monostate, std::int64_t, double, std::string>;
 inline constexpr std::monostate null_param{};
-
-// True for a byte string that is well-formed UTF-8 (no overlong forms, no
-// surrogates, nothing above U+10FFFF).
-bool is_utf8(std::string_view bytes);
 
 class Statement {
  public:

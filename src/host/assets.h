@@ -6,8 +6,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/result.h"
 #include "host/embedded.h"
-#include "lib/result.h"
 
 namespace tabrivo::host {
 

@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/invocation.h"
 #include "host/context.h"
 #include "host/host.h"
 #include "host/permissions.h"
-#include "lib/command.h"
 
 namespace tabrivo::host {
 

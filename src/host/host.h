@@ -24,9 +24,9 @@
 #include <functional>
 #include <memory>
 
+#include "base/invocation.h"
+#include "base/result.h"
 #include "host/embedded.h"
-#include "lib/command.h"
-#include "lib/result.h"
 
 namespace tabrivo::host {
 

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <utility>
 
+#include "base/os.h"
+
 namespace tabrivo::host {
 namespace {
 
@@ -158,16 +160,9 @@ Status write_whole(const std::string& path, const std::string& bytes, WriteOptio
     return make_error("failed to write " + path + ": " + std::strerror(err));
   };
   if (fd < 0) return failure(errno);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      return failure(err);
-    }
-    done += static_cast<std::size_t>(n);
+  if (const int err = write_all(fd, bytes.data(), bytes.size()); err != 0) {
+    ::close(fd);
+    return failure(err);
   }
   if (::close(fd) != 0) return failure(errno);
   return ok_status();

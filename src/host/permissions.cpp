@@ -80,21 +80,9 @@ void add_grants(std::map<std::string, std::vector<CommandGrant>>& into, const js
   }
 }
 
-std::filesystem::path home_or_empty() {
-  const char* home = std::getenv("HOME");
-  return home != nullptr && home[0] == '/' ? std::filesystem::path(home) : std::filesystem::path();
-}
-
-std::filesystem::path xdg_base(const char* var, const char* fallback) {
-  const char* v = std::getenv(var);
-  if (v != nullptr && v[0] == '/') return v;
-  auto home = home_or_empty();
-  return home.empty() ? home : home / fallback;
-}
-
 std::filesystem::path user_dir(GUserDirectory which, const char* fallback) {
   if (const char* d = g_get_user_special_dir(which); d != nullptr && d[0] == '/') return d;
-  auto home = home_or_empty();
+  auto home = platform::home_dir();
   return home.empty() ? home : home / fallback;
 }
 
@@ -213,8 +201,10 @@ PathVariables resolve_path_variables(std::string_view identifier) {
     put("$APPLOCALDATA", *data);
     put("$APPLOG", *data / "logs");  // where the application writes app.log
   }
-  if (auto config = xdg_base("XDG_CONFIG_HOME", ".config"); !config.empty()) put("$APPCONFIG", config / id);
-  if (auto cache = xdg_base("XDG_CACHE_HOME", ".cache"); !cache.empty()) put("$APPCACHE", cache / id);
+  if (auto config = platform::xdg_base_dir(platform::XdgBase::Config); !config.empty())
+    put("$APPCONFIG", config / id);
+  if (auto cache = platform::xdg_base_dir(platform::XdgBase::Cache); !cache.empty())
+    put("$APPCACHE", cache / id);
   put("$DESKTOP", user_dir(G_USER_DIRECTORY_DESKTOP, "Desktop"));
   put("$DOWNLOAD", user_dir(G_USER_DIRECTORY_DOWNLOAD, "Downloads"));
   put("$DOCUMENT", user_dir(G_USER_DIRECTORY_DOCUMENTS, "Documents"));

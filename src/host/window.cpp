@@ -11,10 +11,11 @@
 #include <set>
 #include <string>
 
+#include "base/runtime.h"
+#include "base/text.h"
 #include "host/bridge.h"
 #include "host/context.h"
 #include "host/host.h"
-#include "lib/runtime.h"
 #include "platform/open.h"
 #include "platform/paths.h"
 
@@ -156,7 +157,7 @@ class GtkPlatform final : public HostPlatform {
           } else if (gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
             std::string path(file);
             g_free(file);
-            if (g_utf8_validate(path.c_str(), -1, nullptr)) {
+            if (is_utf8(path)) {
               done(std::optional<std::string>(std::move(path)));
             } else {
               done(make_error("the chosen file name is not valid UTF-8"));

@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/os.h"
 #include "database/database.h"
 #include "host/context.h"
 #include "host/embedded.h"
@@ -49,8 +50,7 @@ std::unique_ptr<host::AppContext> build_context(EmbeddedAssetSet assets) {
   if (err == 0) err = pthread_create(&thread, &attr, build_context_thread, &job);
   pthread_attr_destroy(&attr);
   if (err != 0) {
-    fail_startup("unable to create thread with 8MiB stack: " + std::string(std::strerror(err)) +
-                 " (os error " + std::to_string(err) + ")");
+    fail_startup("unable to create thread with 8MiB stack: " + os_error_text(err));
   }
   pthread_setname_np(thread, "context-build");
   pthread_join(thread, nullptr);

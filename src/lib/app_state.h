@@ -2,8 +2,8 @@
 // The one state object of the process, handed to every Redmine and local-store command.
 #include <optional>
 
+#include "base/async_mutex.h"
 #include "database/database.h"
-#include "lib/async_mutex.h"
 #include "redmine/client.h"
 
 namespace tabrivo {

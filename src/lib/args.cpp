@@ -1,6 +1,6 @@
 #include "lib/args.h"
 
-#include "lib/json_describe.h"
+#include "base/json_describe.h"
 
 namespace tabrivo {
 

@@ -1,48 +1,14 @@
 #pragma once
 // What a command sees: the invocation as the host delivered it, the state and
 // the application handle, and the one reply it must send.
-#include <asio/any_io_executor.hpp>
-#include <functional>
-#include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 
-#include "lib/result.h"
+#include "base/invocation.h"
 
 namespace tabrivo {
-
-using json = nlohmann::json;
-
-struct AppState;
-
-// Raw bytes in place of an argument object (the host's file write).
-struct BytesPayload {
-  std::string bytes;
-};
-
-struct Invocation {
-  std::string cmd;
-  std::variant<json, BytesPayload> payload;    // the argument object, or raw bytes
-  std::map<std::string, std::string> headers;  // request headers sent along
-  // Sends the one reply. The host makes it safe to call from any thread.
-  std::function<void(Result<json>)> reply;
-};
-
-// The application handle as commands see it (the host's `app`).
-struct AppHandle {
-  std::string identifier;  // names the per-user data directory
-};
-
-// What the dispatcher needs besides the invocation.
-struct CommandEnv {
-  asio::any_io_executor runtime;  // the asynchronous runtime's worker pool
-  std::shared_ptr<AppState> state;
-  AppHandle app;
-};
 
 struct CommandCall {
   Invocation inv;

@@ -17,6 +17,8 @@
 #include <mutex>
 #include <vector>
 
+#include "base/os.h"
+
 namespace tabrivo::logging {
 namespace {
 
@@ -173,8 +175,7 @@ Status install(const std::filesystem::path& log_file) {
   std::FILE* file = std::fopen(log_file.c_str(), "we");
   if (file == nullptr) {
     const int err = errno;
-    return make_error("failed to open log file " + log_file.string() + ": " + std::strerror(err) +
-                      " (os error " + std::to_string(err) + ")");
+    return make_error("failed to open log file " + log_file.string() + ": " + os_error_text(err));
   }
   auto file_sink = std::make_shared<FileSink>(file);
   std::lock_guard lock(g_install_mutex);

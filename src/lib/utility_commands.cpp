@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/os.h"
 #include "lib/args.h"
 #include "lib/command.h"
 #include "platform/open.h"
@@ -14,27 +15,14 @@
 namespace tabrivo {
 namespace {
 
-// The operating system's description of an error with its number, as
-// "No such file or directory (os error 2)".
-Error os_error(int err) {
-  return make_error(std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")");
-}
+Error os_error(int err) { return make_error(os_error_text(err)); }
 
 Status write_file(const std::string& path, const std::vector<std::uint8_t>& data) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return os_error(errno);
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return os_error(err);
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  const int err = write_all(fd, data.data(), data.size());
   ::close(fd);
+  if (err != 0) return os_error(err);
   return ok_status();
 }
 

@@ -17,6 +17,9 @@
 #include <optional>
 #include <system_error>
 
+#include "base/os.h"
+#include "platform/paths.h"
+
 namespace tabrivo::keyring {
 
 namespace {
@@ -30,35 +33,30 @@ static_assert(sizeof(Key) == 32);
 // session bus does not hold the store for long.
 constexpr guint kSecretServiceTimeoutMs = 5000;
 
-std::string os_text(int err) {
-  return std::generic_category().message(err) + " (os error " + std::to_string(err) + ")";
-}
-
 struct Paths {
   fs::path dir;   // $XDG_CONFIG_HOME/tabrivo
   fs::path key;   // master.key
   fs::path note;  // master.key.secret-service
 };
 
-Result<Paths> paths() {
-  fs::path base;
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg != nullptr && xdg[0] == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    std::string h = home != nullptr ? home : "";
-    if (h.empty()) {
-      struct passwd pw;
-      struct passwd* found = nullptr;
-      std::array<char, 4096> buf;
-      if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr) {
-        h = found->pw_dir;
-      }
+// $HOME as set (even relative), else the account's home folder from the user database.
+fs::path key_home() {
+  const char* home = std::getenv("HOME");
+  std::string h = home != nullptr ? home : "";
+  if (h.empty()) {
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    std::array<char, 4096> buf;
+    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr) {
+      h = found->pw_dir;
     }
-    if (h.empty()) return make_error("No home folder to keep the master key in");
-    base = fs::path(h) / ".config";
   }
+  return h;
+}
+
+Result<Paths> paths() {
+  const fs::path base = platform::xdg_base_dir(platform::XdgBase::Config, key_home());
+  if (base.empty()) return make_error("No home folder to keep the master key in");
   Paths p;
   p.dir = base / "tabrivo";
   p.key = p.dir / "master.key";
@@ -78,7 +76,7 @@ Result<std::optional<Key>> load_file(const fs::path& path) {
   if (fd < 0) {
     int err = errno;
     if (err == ENOENT) return std::optional<Key>{};
-    return make_error("The master key " + path.string() + " cannot be read: " + os_text(err));
+    return make_error("The master key " + path.string() + " cannot be read: " + os_error_text(err));
   }
   std::array<unsigned char, sizeof(Key) + 1> buf;
   std::size_t got = 0;
@@ -88,7 +86,7 @@ Result<std::optional<Key>> load_file(const fs::path& path) {
     if (n < 0) {
       int err = errno;
       ::close(fd);
-      return make_error("The master key " + path.string() + " cannot be read: " + os_text(err));
+      return make_error("The master key " + path.string() + " cannot be read: " + os_error_text(err));
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
@@ -107,20 +105,9 @@ Result<std::optional<Key>> load_file(const fs::path& path) {
 Status make_private_dir(const fs::path& dir) {
   std::error_code ec;
   fs::create_directories(dir.parent_path(), ec);
-  if (ec) return make_error("Cannot create " + dir.parent_path().string() + ": " + os_text(ec.value()));
+  if (ec) return make_error("Cannot create " + dir.parent_path().string() + ": " + os_error_text(ec.value()));
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    return make_error("Cannot create " + dir.string() + ": " + os_text(errno));
-  }
-  return ok_status();
-}
-
-Status write_all(int fd, const unsigned char* p, std::size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) return make_error(os_text(errno));
-    p += w;
-    n -= static_cast<std::size_t>(w);
+    return make_error("Cannot create " + dir.string() + ": " + os_error_text(errno));
   }
   return ok_status();
 }
@@ -134,9 +121,14 @@ Result<Key> create_file(const Paths& ps) {
 
   std::string tmp = (ps.dir / "master.key.XXXXXX").string();
   int fd = ::mkstemp(tmp.data());  // mode 0600
-  if (fd < 0) return make_error("Cannot create the master key in " + ps.dir.string() + ": " + os_text(errno));
-  Status written = write_all(fd, k.data(), k.size());
-  if (written && ::fsync(fd) != 0) written = make_error(os_text(errno));
+  if (fd < 0)
+    return make_error("Cannot create the master key in " + ps.dir.string() + ": " + os_error_text(errno));
+  Status written = ok_status();
+  if (const int err = write_all(fd, k.data(), k.size()); err != 0) {
+    written = make_error(os_error_text(err));
+  } else if (::fsync(fd) != 0) {
+    written = make_error(os_error_text(errno));
+  }
   ::close(fd);
   if (!written) {
     ::unlink(tmp.c_str());
@@ -147,7 +139,7 @@ Result<Key> create_file(const Paths& ps) {
   ::unlink(tmp.c_str());
   if (linked != 0) {
     if (err != EEXIST)
-      return make_error("Cannot store the master key " + ps.key.string() + ": " + os_text(err));
+      return make_error("Cannot store the master key " + ps.key.string() + ": " + os_error_text(err));
     Result<std::optional<Key>> theirs = load_file(ps.key);
     if (!theirs) return std::move(theirs).take_error();
     if (!*theirs) return make_error("The master key " + ps.key.string() + " vanished while it was created");

@@ -3,12 +3,22 @@
 #include <filesystem>
 #include <string_view>
 
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace tabrivo::platform {
 
 // The application identifier that names the per-user data directory.
 inline constexpr std::string_view kAppIdentifier = "com.Pellowen.tabrivo";
+
+// $HOME when it names an absolute folder, otherwise empty.
+std::filesystem::path home_dir();
+
+enum class XdgBase { Data, Config, Cache };
+
+// $XDG_DATA_HOME, $XDG_CONFIG_HOME or $XDG_CACHE_HOME when it names an absolute
+// folder (anything else is ignored, as the XDG base-directory rules ask), otherwise
+// `home` joined with .local/share, .config or .cache; empty when `home` is empty.
+std::filesystem::path xdg_base_dir(XdgBase which, const std::filesystem::path& home = home_dir());
 
 // The per-user data directory of the application `identifier`: $XDG_DATA_HOME, or
 // ~/.local/share when that is unset or not absolute, joined with the identifier.

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "base/text.h"
+
 namespace tabrivo {
 
 namespace {
@@ -317,13 +319,6 @@ std::string_view trim_ascii_space(std::string_view s) {
   return s;
 }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
-
 std::string_view encoding_for_label(std::string_view label) {
   label = trim_ascii_space(label);
   for (const Label& l : kLabels) {
@@ -332,52 +327,9 @@ std::string_view encoding_for_label(std::string_view label) {
   return {};
 }
 
-// Whether `in` is well-formed UTF-8 (the common case, which needs no rewriting).
-bool is_valid_utf8(std::string_view in) {
-  const auto* p = reinterpret_cast<const unsigned char*>(in.data());
-  const unsigned char* end = p + in.size();
-  while (p < end) {
-    if (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
-        p += 8;
-        continue;
-      }
-    }
-    unsigned b = *p;
-    if (b < 0x80) {
-      ++p;
-      continue;
-    }
-    int n;
-    unsigned lower = 0x80, upper = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      n = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      n = 2;
-      if (b == 0xE0) lower = 0xA0;
-      if (b == 0xED) upper = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      n = 3;
-      if (b == 0xF0) lower = 0x90;
-      if (b == 0xF4) upper = 0x8F;
-    } else {
-      return false;
-    }
-    if (end - p <= n) return false;
-    if (p[1] < lower || p[1] > upper) return false;
-    for (int k = 2; k <= n; ++k) {
-      if ((p[k] & 0xC0) != 0x80) return false;
-    }
-    p += n + 1;
-  }
-  return true;
-}
-
 // The WHATWG UTF-8 decoder: each maximal ill-formed subpart becomes one U+FFFD.
 std::string decode_utf8(std::string_view in) {
-  if (is_valid_utf8(in)) return std::string(in);
+  if (is_utf8(in)) return std::string(in);  // the common case, which needs no rewriting
   std::string out;
   out.reserve(in.size());
   char32_t cp = 0;

@@ -3,7 +3,7 @@
 #include <limits>
 #include <set>
 
-#include "lib/json_describe.h"
+#include "base/json_describe.h"
 #include "redmine/charset.h"
 
 namespace tabrivo {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/result.h"
+#include "base/result.h"
 #include "redmine/http_client.h"
 #include "redmine/records.h"
 

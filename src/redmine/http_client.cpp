@@ -6,21 +6,13 @@
 #include <mutex>
 #include <string_view>
 
+#include "base/text.h"
+
 namespace tabrivo {
 
 namespace {
 
 std::once_flag g_curl_init;
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool starts_with_nocase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (ascii_lower(s[i]) != prefix[i]) return false;
-  }
-  return true;
-}
 
 std::string_view trim_header_value(std::string_view v) {
   while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
@@ -118,9 +110,9 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     }
     return len;
   }
-  if (starts_with_nocase(line, "location:")) {
+  if (ascii_istarts_with(line, "location:")) {
     x->has_location = !trim_header_value(line.substr(9)).empty();
-  } else if (starts_with_nocase(line, "content-length:")) {
+  } else if (ascii_istarts_with(line, "content-length:")) {
     x->empty_by_length = trim_header_value(line.substr(15)) == "0";
   }
   return len;

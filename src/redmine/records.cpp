@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "lib/json_describe.h"
+#include "base/json_describe.h"
 
 namespace tabrivo {
 namespace {

@@ -16,11 +16,11 @@
 #include <optional>
 #include <string>
 
+#include "base/runtime.h"
 #include "host/bridge.h"
 #include "host/context.h"
 #include "lib/app.h"
 #include "lib/command.h"
-#include "lib/runtime.h"
 #include "platform/paths.h"
 
 namespace tabrivo {

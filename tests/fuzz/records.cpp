@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "lib/json_describe.h"
+#include "base/json_describe.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "lib/async_mutex.h"
+#include "base/async_mutex.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <numeric>
 #include <vector>
 
+#include "base/runtime.h"
 #include "lib/app_state.h"
 #include "lib/command.h"
-#include "lib/runtime.h"
 #include "support/shell_support.h"
 
 namespace tabrivo {

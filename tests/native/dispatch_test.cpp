@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/runtime.h"
 #include "lib/args.h"
 #include "lib/command.h"
-#include "lib/runtime.h"
 
 namespace tabrivo {
 namespace {

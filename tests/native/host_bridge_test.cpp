@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/runtime.h"
 #include "host/bridge.h"
 #include "host/context.h"
 #include "lib/app_state.h"
-#include "lib/runtime.h"
 
 namespace tabrivo::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/json_describe.h"
+#include "base/json_describe.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/runtime.h"
 #include "lib/app_state.h"
 #include "lib/command.h"
-#include "lib/runtime.h"
 #include "support/store_support.h"
 
 namespace tabrivo::test {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/result.h"
+#include "base/result.h"
 
 namespace tabrivo {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <future>
 
+#include "base/runtime.h"
 #include "lib/command.h"
-#include "lib/runtime.h"
 #include "support/shell_support.h"
 
 namespace tabrivo {

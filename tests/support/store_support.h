@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "database/database.h"
-#include "lib/result.h"
 #include "support/shell_support.h"
 
 struct sqlite3;

@@ -1,10 +1,12 @@
-#include "lib/json_describe.h"
+#include "base/json_describe.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <system_error>
+
+#include "base/text.h"
 
 namespace tabrivo {
 namespace {
@@ -35,34 +37,6 @@ bool prints(char32_t cp) {
   return true;
 }
 
-// Decodes one UTF-8 sequence at s[i]; returns its length, or 0 when the bytes there
-// are not well-formed UTF-8.
-std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& cp) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  std::size_t len;
-  char32_t min;
-  if (b0 < 0x80) {
-    cp = b0;
-    return 1;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (s.size() - i < len) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF) return 0;
-  return len;
-}
-
 void append_hex_escape(std::string& out, char32_t cp) {
   char buf[16];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<std::uint32_t>(cp), 16);
@@ -75,7 +49,7 @@ void append_quoted(std::string& out, std::string_view s) {
   out += '"';
   for (std::size_t i = 0; i < s.size();) {
     char32_t cp;
-    std::size_t len = decode_utf8(s, i, cp);
+    std::size_t len = utf8_sequence(s, i, cp);
     if (len == 0) {  // not UTF-8: shown as the replacement character, byte by byte
       append_hex_escape(out, 0xFFFD);
       ++i;

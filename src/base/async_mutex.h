@@ -2,9 +2,9 @@
 // An asynchronous lock around one value: tasks that want the value queue on a
 // strand and run one at a time in arrival order. A task waiting its turn holds
 // no worker thread, and tasks on different locks never wait for each other.
+#include <asio/any_io_executor.hpp>
 #include <asio/post.hpp>
 #include <asio/strand.hpp>
-#include <asio/any_io_executor.hpp>
 #include <utility>
 
 namespace tabrivo {
