@@ -1,6 +1,7 @@
 #include "database/board.h"
 
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,24 +52,34 @@ Result<json> get_columns(sqlite3* db) {
 
 Status save_columns(sqlite3* db, const json& columns) {
   if (!columns.is_array()) return make_error("the columns must be a list");
-  // A stored column without a text id would make every later read of the
-  // board fail, so such a list is refused while the old columns still stand.
+  // The whole list is checked while the old columns still stand: a column
+  // without a text id or title, or an id given twice, could not be stored.
+  std::set<std::string> ids;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const json* id = member(columns[i], "id");
     if (id == nullptr || !id->is_string()) {
       return make_error("column " + std::to_string(i) + " has no text `id`");
     }
+    const json* title = member(columns[i], "title");
+    if (title == nullptr || !title->is_string()) {
+      return make_error("column " + std::to_string(i) + " has no text `title`");
+    }
+    if (!ids.insert(id->get<std::string>()).second) {
+      return make_error("column " + std::to_string(i) + " repeats the id `" + id->get<std::string>() + "`");
+    }
   }
-  if (Status st = sql::execute(db, "DELETE FROM board_columns"); !st) return st;
-  std::int64_t position = 0;
-  for (const json& element : columns) {
-    Status st = sql::execute(
-        db, "INSERT INTO board_columns (id, title, status_id, display_order) VALUES (?, ?, ?, ?)",
-        {text_or_null(member(element, "id")), text_or_null(member(element, "title")),
-         status_or_null(member(element, "status_id")), position++});
-    if (!st) return st;
-  }
-  return ok_status();
+  return sql::transaction(db, [&]() -> Status {
+    if (Status st = sql::execute(db, "DELETE FROM board_columns"); !st) return st;
+    std::int64_t position = 0;
+    for (const json& element : columns) {
+      Status st = sql::execute(
+          db, "INSERT INTO board_columns (id, title, status_id, display_order) VALUES (?, ?, ?, ?)",
+          {text_or_null(member(element, "id")), text_or_null(member(element, "title")),
+           status_or_null(member(element, "status_id")), position++});
+      if (!st) return st;
+    }
+    return ok_status();
+  });
 }
 
 Result<json> get_priority_colors(sqlite3* db) {

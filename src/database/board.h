@@ -13,8 +13,9 @@ namespace tabrivo {
 // The columns by ascending `display_order`.
 Result<nlohmann::json> get_columns(sqlite3* db);
 // Replaces every column with the elements of `columns` (a JSON array), each
-// numbered by its position. Refuses, before anything is deleted, a list with
-// an element whose `id` is not a string.
+// numbered by its position, in one transaction. Refuses, before anything is
+// deleted, a list with an element whose `id` or `title` is not a string or
+// whose `id` an earlier element has.
 Status save_columns(sqlite3* db, const nlohmann::json& columns);
 
 // One member per stored priority, keyed by its id in decimal.

@@ -119,6 +119,8 @@ Status update_row(sqlite3* db, std::string_view table, const std::array<Assignme
 
 bool same_value(const json& a, const json& b) { return a == b && a.is_number_float() == b.is_number_float(); }
 
+Status save_config_rows(sqlite3* db, const json& settings);
+
 }  // namespace
 
 Result<std::string> seal_api_key(std::string_view key) {
@@ -195,7 +197,13 @@ Result<json> get_config(sqlite3* db) {
 
 Status save_config(sqlite3* db, const json& settings) {
   if (!settings.is_object()) return ok_status();
+  // The settings row and the active account change together or not at all.
+  return sql::transaction(db, [&] { return save_config_rows(db, settings); });
+}
 
+namespace {
+
+Status save_config_rows(sqlite3* db, const json& settings) {
   std::int32_t row_id = 1;
   if (Result<sql::Statement> q = sql::query_row(db, "SELECT id FROM config LIMIT 1"); q) {
     if (Result<std::int32_t> id = q->i32(0); id) row_id = *id;
@@ -223,6 +231,8 @@ Status save_config(sqlite3* db, const json& settings) {
   return sql::execute(db, "UPDATE config SET active_account_id = ? WHERE id = ?",
                       {std::int64_t{new_id}, std::int64_t{row_id}});
 }
+
+}  // namespace
 
 json merge_settings(json base, const json& data) {
   if (!base.is_object()) base = json::object();

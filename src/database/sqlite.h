@@ -104,6 +104,24 @@ Result<Acc> collect_rows(sqlite3* db, std::string_view sql, const std::vector<Pa
 // The id of the row the connection inserted last.
 std::int64_t last_insert_id(sqlite3* db);
 
+// Runs `body` (returning a Status) in one transaction: committed when it
+// succeeds, rolled back when it fails or throws, so a failed or killed save
+// leaves the store as it was.
+template <class Body>
+Status transaction(sqlite3* db, Body&& body) {
+  if (Status st = execute(db, "BEGIN IMMEDIATE"); !st) return st;
+  Status st = ok_status();
+  try {
+    st = body();
+  } catch (...) {
+    static_cast<void>(execute(db, "ROLLBACK"));
+    throw;
+  }
+  if (st) st = execute(db, "COMMIT");
+  if (!st) static_cast<void>(execute(db, "ROLLBACK"));
+  return st;
+}
+
 template <class T>
 Result<T> Statement::read(int col) const {
   if constexpr (std::is_same_v<T, std::string>) {

@@ -281,9 +281,36 @@ Result<User> RedmineClient::get_current_user() {
   return read_one<User>(get_checked("/users/current.json"), "user");
 }
 
+template <class T>
+Result<std::vector<T>> RedmineClient::get_all_pages(std::string_view path, QueryPairs query,
+                                                    const char* member) {
+  Result<json> first = get_checked(path, query);
+  if (!first) return std::move(first).take_error();
+  const std::optional<std::int64_t> total = json_i64(take_member(*first, "total_count"));
+  Result<std::vector<T>> all = T::list_from_json(take_member(*first, member));
+  if (!all || !total || *total <= static_cast<std::int64_t>(all->size())) return all;
+  if (*total > kListPageSize * kMaxListPages) {
+    return make_error("list too long: the server has " + std::to_string(*total) + " entries, at most " +
+                      std::to_string(kListPageSize * kMaxListPages) + " are read");
+  }
+  // A short page means the list ended early (entries removed meanwhile).
+  std::size_t last_page = all->size();
+  query.emplace_back("offset", "");
+  for (std::int64_t page = 1; page < kMaxListPages && static_cast<std::int64_t>(all->size()) < *total &&
+                              static_cast<std::int64_t>(last_page) >= kListPageSize;
+       ++page) {
+    query.back().second = std::to_string(all->size());
+    Result<std::vector<T>> next = read_list<T>(get_checked(path, query), member);
+    if (!next) return std::move(next).take_error();
+    last_page = next->size();
+    all->insert(all->end(), std::make_move_iterator(next->begin()), std::make_move_iterator(next->end()));
+  }
+  return all;
+}
+
 Result<std::vector<Project>> RedmineClient::get_projects() {
-  return read_list<Project>(get_checked("/projects.json", {{"limit", "100"}, {"include", "trackers"}}),
-                            "projects");
+  return get_all_pages<Project>(
+      "/projects.json", {{"limit", std::to_string(kListPageSize)}, {"include", "trackers"}}, "projects");
 }
 
 Result<Project> RedmineClient::get_project_details(std::string_view project_id) {
@@ -300,7 +327,8 @@ Result<Project> RedmineClient::create_project(const json& project_data) {
 }
 
 Result<std::vector<User>> RedmineClient::get_users() {
-  return read_list<User>(get_checked("/users.json", {{"limit", "100"}, {"status", "1"}}), "users");
+  return get_all_pages<User>("/users.json", {{"limit", std::to_string(kListPageSize)}, {"status", "1"}},
+                             "users");
 }
 
 Result<std::vector<NameId>> RedmineClient::get_trackers() {
@@ -425,8 +453,9 @@ Status RedmineClient::delete_issue(std::int32_t issue_id) {
 
 Result<std::vector<TimeEntry>> RedmineClient::get_time_entries(const std::string& from, const std::string& to,
                                                                const std::string& user_id) {
-  return read_list<TimeEntry>(
-      get_checked("/time_entries.json", {{"from", from}, {"to", to}, {"user_id", user_id}, {"limit", "100"}}),
+  return get_all_pages<TimeEntry>(
+      "/time_entries.json",
+      {{"from", from}, {"to", to}, {"user_id", user_id}, {"limit", std::to_string(kListPageSize)}},
       "time_entries");
 }
 

@@ -59,6 +59,10 @@ std::string form_urlencode(const QueryPairs& pairs);
 // and a segment of dots alone is encoded whole so it never climbs a level.
 std::string encode_path_segment(std::string_view segment);
 
+// The page size of the paged lists, and how many pages one list reads at most.
+inline constexpr std::int64_t kListPageSize = 100;
+inline constexpr std::int64_t kMaxListPages = 100;
+
 class RedmineClient {
  public:
   // Checks the key as a header value and builds the HTTP client; sends nothing.
@@ -114,6 +118,10 @@ class RedmineClient {
       : url_(std::move(url)), api_key_(std::move(api_key)), client_(std::move(client)) {}
 
   Result<json> get_checked(std::string_view path, const QueryPairs& query = {});
+  // A list read page after page: `query` as the first request, then the same
+  // with an `offset` while the reply's `total_count` says more exist.
+  template <class T>
+  Result<std::vector<T>> get_all_pages(std::string_view path, QueryPairs query, const char* member);
   Result<Issue> fetch_issue(std::int32_t issue_id);
 
   std::string url_;

@@ -192,7 +192,8 @@ template <>
 struct Schema<Attachment> {
   static constexpr std::string_view what = "struct Attachment";
   static constexpr std::array fields{TABRIVO_FIELD(Attachment, id), TABRIVO_FIELD(Attachment, filename),
-                                     TABRIVO_FIELD(Attachment, content_url)};
+                                     TABRIVO_FIELD(Attachment, content_url),
+                                     TABRIVO_FIELD(Attachment, filesize)};
 };
 
 template <>
@@ -218,6 +219,8 @@ struct Schema<Issue> {
       TABRIVO_FIELD(Issue, journals),
       TABRIVO_FIELD(Issue, attachments),
       TABRIVO_FIELD(Issue, parent),
+      TABRIVO_FIELD(Issue, category),
+      TABRIVO_FIELD(Issue, spent_hours),
   };
 };
 
@@ -234,6 +237,8 @@ struct Schema<Project> {
       TABRIVO_FIELD(Project, parent),
       TABRIVO_FIELD(Project, trackers),
       TABRIVO_FIELD(Project, issue_categories),
+      TABRIVO_FIELD(Project, created_on),
+      TABRIVO_FIELD(Project, updated_on),
   };
 };
 

@@ -67,6 +67,7 @@ struct Attachment {
   std::int32_t id = 0;
   std::string filename;
   std::string content_url;
+  std::optional<std::int32_t> filesize;
 
   TABRIVO_RECORD_OPERATIONS(Attachment);
 };
@@ -91,6 +92,8 @@ struct Issue {
   std::optional<std::vector<Journal>> journals;
   std::optional<std::vector<Attachment>> attachments;
   std::optional<NameId> parent;
+  std::optional<NameId> category;
+  std::optional<float> spent_hours;
 
   TABRIVO_RECORD_OPERATIONS(Issue);
 };
@@ -105,6 +108,8 @@ struct Project {
   std::optional<NameId> parent;
   std::optional<std::vector<NameId>> trackers;
   std::optional<std::vector<NameId>> issue_categories;
+  std::optional<std::string> created_on;
+  std::optional<std::string> updated_on;
 
   TABRIVO_RECORD_OPERATIONS(Project);
 };

@@ -58,10 +58,10 @@ void run(const Case (&cases)[N]) {
 }
 
 constexpr const char* kBareIssue =
-    R"({"assigned_to":null,"attachments":null,"author":null,"children":null,"created_on":null,)"
+    R"({"assigned_to":null,"attachments":null,"author":null,"category":null,"children":null,"created_on":null,)"
     R"("description":null,"done_ratio":null,"due_date":null,"estimated_hours":null,"id":1,"journals":null,)"
-    R"("parent":null,"priority":null,"project":null,"start_date":null,"status":null,"subject":"s",)"
-    R"("tracker":null,"updated_on":null})";
+    R"("parent":null,"priority":null,"project":null,"spent_hours":null,"start_date":null,"status":null,)"
+    R"("subject":"s","tracker":null,"updated_on":null})";
 
 TEST(RecordsRead, IntegerFields) {
   run({
@@ -134,8 +134,8 @@ TEST(RecordsRead, TextBooleanAndOptionalFields) {
       {"Project", R"({"id":1,"name":"n","identifier":"i","is_public":1})",
        "invalid type: integer `1`, expected a boolean"},
       {"Project", R"({"id":1,"name":"n","identifier":"i","is_public":false})",
-       R"({"description":null,"id":1,"identifier":"i","is_public":false,"issue_categories":null,"name":"n",)"
-       R"("parent":null,"status":null,"trackers":null})"},
+       R"({"created_on":null,"description":null,"id":1,"identifier":"i","is_public":false,)"
+       R"("issue_categories":null,"name":"n","parent":null,"status":null,"trackers":null,"updated_on":null})"},
       {"Project", R"({"id":1,"name":"n","identifier":"i","trackers":{}})",
        "invalid type: map, expected a sequence"},
       {"TimeEntry",
@@ -167,10 +167,62 @@ TEST(RecordsRead, KeysMatchExactlyAndOthersAreDropped) {
       {"NameId", R"({"Id":"bad","id":4,"zz":[{"a":[[[null]]]}]})", R"({"id":4,"name":null})"},
       {"NameId", R"({"":1,"a":{"b":{"c":{"d":true}}},"id":4,"i":[],"idx":7.5,"name":"n","names":{}})",
        R"({"id":4,"name":"n"})"},
-      {"Issue", R"({"id":1,"subject":"s","category":{"id":1},"spent_hours":2.0,"custom_fields":[{"x":1}]})",
+      {"Issue", R"({"id":1,"subject":"s","custom_fields":[{"x":1}],"is_private":"x","total_spent_hours":[]})",
        kBareIssue},
-      {"Attachment", R"({"id":1,"filename":"f","content_url":"u","filesize":"not a number"})",
-       R"({"content_url":"u","filename":"f","id":1})"},
+      {"Attachment", R"({"id":1,"filename":"f","content_url":"u","author":"not a record","digest":5})",
+       R"({"content_url":"u","filename":"f","filesize":null,"id":1})"},
+  });
+}
+
+// The shape Redmine 5 sends in its issue list, with its category, spent time and
+// the sizes of attachments; the project list's dates.
+TEST(RecordsRead, Redmine5ListMembersAreKept) {
+  const json issues = json::parse(R"([
+    {"id":301,"project":{"id":1,"name":"Demo"},"tracker":{"id":1,"name":"Bug"},
+     "status":{"id":1,"name":"New","is_closed":false},"priority":{"id":4,"name":"Urgent"},
+     "author":{"id":7,"name":"Emma Brown"},"category":{"id":4,"name":"Infraestructura"},
+     "subject":"Captura","done_ratio":30,"is_private":false,"estimated_hours":2.0,
+     "total_estimated_hours":2.0,"spent_hours":1.5,"total_spent_hours":2.0,
+     "created_on":"2026-12-16T11:08:43Z","updated_on":"2026-12-16T11:08:44Z","closed_on":null,
+     "attachments":[{"id":1,"filename":"screenshot.png","filesize":463,"content_type":"image/png",
+                     "content_url":"http://h/attachments/download/1/screenshot.png",
+                     "author":{"id":5,"name":"Ana"},"created_on":"2026-12-16T11:08:43Z"}]},
+    {"id":2,"subject":"no category","spent_hours":0.0,"category":null}])");
+  Result<std::vector<Issue>> read = Issue::list_from_json(issues);
+  ASSERT_TRUE(read.ok()) << read.error();
+  ASSERT_EQ(read->size(), 2u);
+  const Issue& first = (*read)[0];
+  EXPECT_EQ(first.category, (NameId{4, "Infraestructura"}));
+  EXPECT_EQ(first.spent_hours, 1.5f);
+  ASSERT_TRUE(first.attachments.has_value());
+  EXPECT_EQ((*first.attachments)[0].filesize, 463);
+  EXPECT_EQ((*read)[1].category, std::nullopt);
+  EXPECT_EQ((*read)[1].spent_hours, 0.0f);
+
+  const json written = Issue::list_to_json(std::move(read).value());
+  EXPECT_EQ(written[0]["category"].dump(), R"({"id":4,"name":"Infraestructura"})");
+  EXPECT_EQ(written[0]["spent_hours"].dump(), "1.5");
+  EXPECT_EQ(written[0]["attachments"][0]["filesize"].dump(), "463");
+  EXPECT_TRUE(written[1]["category"].is_null());
+  EXPECT_EQ(written[1]["spent_hours"].dump(), "0.0");
+
+  const json project = json::parse(
+      R"({"id":1,"name":"Demo","identifier":"demo","status":1,"is_public":false,"inherit_members":false,
+          "created_on":"2026-12-16T11:08:40Z","updated_on":"2026-12-17T09:00:00Z"})");
+  json p = json::parse(read_as("Project", project));
+  EXPECT_EQ(p["created_on"], "2026-12-16T11:08:40Z");
+  EXPECT_EQ(p["updated_on"], "2026-12-17T09:00:00Z");
+
+  run({
+      {"Issue", R"({"id":1,"subject":"s","category":5})",
+       "invalid type: integer `5`, expected struct NameId"},
+      {"Issue", R"({"id":1,"subject":"s","spent_hours":"1h"})", R"(invalid type: string "1h", expected f32)"},
+      {"Attachment", R"({"id":1,"filename":"f","content_url":"u","filesize":"big"})",
+       R"(invalid type: string "big", expected i32)"},
+      {"Attachment", R"({"id":1,"filename":"f","content_url":"u","filesize":2147483648})",
+       "invalid value: integer `2147483648`, expected i32"},
+      {"Project", R"({"id":1,"name":"n","identifier":"i","created_on":7})",
+       "invalid type: integer `7`, expected a string"},
   });
 }
 
@@ -221,35 +273,40 @@ TEST(RecordsRead, ArrayForm) {
        R"({"firstname":null,"id":1,"lastname":null,"login":null,"mail":null})"},
       {"User", R"([1,"l","f","a","m"])", R"({"firstname":"f","id":1,"lastname":"a","login":"l","mail":"m"})"},
       {"User", "[1,null,null,null,null,null]", "invalid length 6, expected fewer elements in array"},
-      {"Issue", "[1,null,null,null,null,null,null,\"s\",null,null,null,null,null,null,null,null,null,null]",
-       "invalid length 18, expected struct Issue with 19 elements"},
       {"Issue",
-       "[1,null,null,null,null,null,null,\"s\",null,null,null,null,null,null,null,null,null,null,null]",
+       "[1,null,null,null,null,null,null,\"s\",null,null,null,null,null,null,null,null,null,null,null,null]",
+       "invalid length 20, expected struct Issue with 21 elements"},
+      {"Issue",
+       "[1,null,null,null,null,null,null,\"s\",null,null,null,null,null,null,null,null,null,null,null,null,"
+       "null]",
        kBareIssue},
       {"Issue", "[1,null,null,null,null,null,null,null]", "invalid type: null, expected a string"},
       {"Journal", R"([1,[2,"u"],null,"t"])",
        R"({"created_on":"t","id":1,"notes":null,"user":{"id":2,"name":"u"}})"},
       {"Journal", R"([1,null,null,"t"])", "invalid type: null, expected struct NameId"},
       {"Project", R"([1,"n","i",null,null,null,null,[[1,"t"]],[]])",
-       R"({"description":null,"id":1,"identifier":"i","is_public":null,"issue_categories":[],"name":"n",)"
-       R"("parent":null,"status":null,"trackers":[{"id":1,"name":"t"}]})"},
-      {"Project", R"([1,"n","i"])", "invalid length 3, expected struct Project with 9 elements"},
+       "invalid length 9, expected struct Project with 11 elements"},
+      {"Project", R"([1,"n","i",null,null,null,null,[[1,"t"]],[],"c",null])",
+       R"({"created_on":"c","description":null,"id":1,"identifier":"i","is_public":null,"issue_categories":[],)"
+       R"("name":"n","parent":null,"status":null,"trackers":[{"id":1,"name":"t"}],"updated_on":null})"},
+      {"Project", R"([1,"n","i"])", "invalid length 3, expected struct Project with 11 elements"},
       {"TimeEntry", R"([1,[1,null],null,[2,null],[3,null],0.5,null,"d"])",
        R"({"activity":{"id":3,"name":null},"comments":null,"hours":0.5,"id":1,"issue":null,)"
        R"("project":{"id":1,"name":null},"spent_on":"d","user":{"id":2,"name":null}})"},
       {"TimeEntry", R"([1,[1,null],null,[2,null],[3,null],null,null,"d"])",
        "invalid type: null, expected f32"},
       {"TimeEntry", "[1]", "invalid length 1, expected struct TimeEntry with 8 elements"},
-      {"Attachment", R"([1,"f"])", "invalid length 2, expected struct Attachment with 3 elements"},
+      {"Attachment", R"([1,"f","u"])", "invalid length 3, expected struct Attachment with 4 elements"},
+      {"Attachment", R"([1,"f","u",9])", R"({"content_url":"u","filename":"f","filesize":9,"id":1})"},
       // Values past the last field are never read.
-      {"Attachment", R"([1,"f","u",{}])", "invalid length 4, expected fewer elements in array"},
-      {"Attachment", R"([1,"f",6,{}])", "invalid type: integer `6`, expected a string"},
+      {"Attachment", R"([1,"f","u",null,{}])", "invalid length 5, expected fewer elements in array"},
+      {"Attachment", R"([1,"f",6,null,{}])", "invalid type: integer `6`, expected a string"},
   });
 }
 
 TEST(RecordsRead, FormsMixAtAnyDepth) {
   const char* project_as_array =
-      R"([1,[2,"P"],null,null,null,null,null,"s",null,null,null,null,null,null,null,null,null,null,null])";
+      R"([1,[2,"P"],null,null,null,null,null,"s",null,null,null,null,null,null,null,null,null,null,null,null,null])";
   json issue = json::parse(read_as("Issue", json::parse(project_as_array)));
   EXPECT_EQ(issue["project"].dump(), R"({"id":2,"name":"P"})");
 
@@ -258,15 +315,15 @@ TEST(RecordsRead, FormsMixAtAnyDepth) {
 
   const char* mixed = R"({"id":1,"subject":"s",
       "journals":[[1,{"id":2},"n","t"],{"id":3,"user":[4,"u"],"created_on":"t2"}],
-      "attachments":[[1,"f","u"],{"id":2,"filename":"g","content_url":"v"}],
+      "attachments":[[1,"f","u",null],{"id":2,"filename":"g","content_url":"v"}],
       "children":[[2,null,null,null,null,null,null,"c",null,null,null,null,null,null,null,
-                   [{"id":3,"subject":"gc","status":[1,"New"]}],null,null,{"id":1}]]})";
+                   [{"id":3,"subject":"gc","status":[1,"New"]}],null,null,{"id":1},null,null]]})";
   json full = json::parse(read_as("Issue", json::parse(mixed)));
   EXPECT_EQ(full["journals"].dump(),
             R"([{"created_on":"t","id":1,"notes":"n","user":{"id":2,"name":null}},)"
             R"({"created_on":"t2","id":3,"notes":null,"user":{"id":4,"name":"u"}}])");
-  EXPECT_EQ(full["attachments"].dump(),
-            R"([{"content_url":"u","filename":"f","id":1},{"content_url":"v","filename":"g","id":2}])");
+  EXPECT_EQ(full["attachments"].dump(), R"([{"content_url":"u","filename":"f","filesize":null,"id":1},)"
+                                        R"({"content_url":"v","filename":"g","filesize":null,"id":2}])");
   EXPECT_EQ(full["children"][0]["subject"], "c");
   EXPECT_EQ(full["children"][0]["parent"].dump(), R"({"id":1,"name":null})");
   EXPECT_EQ(full["children"][0]["children"][0]["status"].dump(), R"({"id":1,"name":"New"})");
@@ -283,7 +340,7 @@ TEST(RecordsRead, OptionalListMembers) {
       {"Issue", R"({"id":1,"subject":"s","attachments":{}})", "invalid type: map, expected a sequence"},
       {"Issue", R"({"id":1,"subject":"s","children":[{"id":2}]})", "missing field `subject`"},
       {"Issue", R"({"id":1,"subject":"s","children":[{"id":2,"subject":"c","children":[[3]]}]})",
-       "invalid length 1, expected struct Issue with 19 elements"},
+       "invalid length 1, expected struct Issue with 21 elements"},
       {"Issue", R"({"id":1,"subject":"s","journals":[{"id":1,"user":{"id":2},"created_on":5}]})",
        "invalid type: integer `5`, expected a string"},
       {"Project", R"({"id":1,"name":"n","identifier":"i","issue_categories":[{"id":1},{"name":"x"}]})",

@@ -21,16 +21,17 @@ TEST(RecordsWrite, EveryTypeWritesEveryKeyInByteOrder) {
   EXPECT_EQ(keys(NameId::to_json(NameId{})), (Keys{"id", "name"}));
   EXPECT_EQ(keys(User::to_json(User{})), (Keys{"firstname", "id", "lastname", "login", "mail"}));
   EXPECT_EQ(keys(Issue::to_json(Issue{})),
-            (Keys{"assigned_to", "attachments", "author", "children", "created_on", "description",
-                  "done_ratio", "due_date", "estimated_hours", "id", "journals", "parent", "priority",
-                  "project", "start_date", "status", "subject", "tracker", "updated_on"}));
+            (Keys{"assigned_to", "attachments", "author",    "category",        "children",   "created_on",
+                  "description", "done_ratio",  "due_date",  "estimated_hours", "id",         "journals",
+                  "parent",      "priority",    "project",   "spent_hours",     "start_date", "status",
+                  "subject",     "tracker",     "updated_on"}));
   EXPECT_EQ(keys(Journal::to_json(Journal{})), (Keys{"created_on", "id", "notes", "user"}));
   EXPECT_EQ(keys(Project::to_json(Project{})),
-            (Keys{"description", "id", "identifier", "is_public", "issue_categories", "name", "parent",
-                  "status", "trackers"}));
+            (Keys{"created_on", "description", "id", "identifier", "is_public", "issue_categories", "name",
+                  "parent", "status", "trackers", "updated_on"}));
   EXPECT_EQ(keys(TimeEntry::to_json(TimeEntry{})),
             (Keys{"activity", "comments", "hours", "id", "issue", "project", "spent_on", "user"}));
-  EXPECT_EQ(keys(Attachment::to_json(Attachment{})), (Keys{"content_url", "filename", "id"}));
+  EXPECT_EQ(keys(Attachment::to_json(Attachment{})), (Keys{"content_url", "filename", "filesize", "id"}));
 }
 
 TEST(RecordsWrite, AbsentIsNullAndPresentStaysPresent) {
@@ -42,8 +43,8 @@ TEST(RecordsWrite, AbsentIsNullAndPresentStaysPresent) {
   json written = Issue::to_json(bare);
   int nulls = 0;
   for (const auto& [key, value] : written.items()) nulls += value.is_null();
-  EXPECT_EQ(written.size(), 19u);
-  EXPECT_EQ(nulls, 17);
+  EXPECT_EQ(written.size(), 21u);
+  EXPECT_EQ(nulls, 19);
 
   Issue with_empty = bare;
   with_empty.children.emplace();
@@ -67,8 +68,9 @@ TEST(RecordsWrite, AbsentIsNullAndPresentStaysPresent) {
   project.trackers = std::vector<NameId>{{1, "Bug"}, {2, std::nullopt}};
   EXPECT_EQ(
       Project::to_json(project).dump(),
-      R"({"description":null,"id":1,"identifier":"i","is_public":true,"issue_categories":null,"name":"n",)"
-      R"("parent":null,"status":null,"trackers":[{"id":1,"name":"Bug"},{"id":2,"name":null}]})");
+      R"({"created_on":null,"description":null,"id":1,"identifier":"i","is_public":true,"issue_categories":null,)"
+      R"("name":"n","parent":null,"status":null,"trackers":[{"id":1,"name":"Bug"},{"id":2,"name":null}],)"
+      R"("updated_on":null})");
   EXPECT_EQ(Project::list_to_json(std::vector<Project>{}).dump(), "[]");
 }
 
@@ -101,6 +103,8 @@ TEST(RecordsWrite, FloatsAreWidenedAndNonFiniteIsNull) {
     Issue issue;
     issue.estimated_hours = c.hours;
     EXPECT_EQ(Issue::to_json(issue)["estimated_hours"].dump(), c.written) << c.hours;
+    issue.spent_hours = c.hours;
+    EXPECT_EQ(Issue::to_json(issue)["spent_hours"].dump(), c.written) << c.hours;
   }
 }
 
@@ -129,8 +133,10 @@ Issue full_issue() {
   issue.updated_on = "2024-01-02T10:00:00Z";
   issue.children = std::vector<Issue>{child};
   issue.journals = std::vector<Journal>{{7, NameId{5, "Ann"}, "note", "2024-01-02T10:00:00Z"}};
-  issue.attachments = std::vector<Attachment>{{8, "a.png", "http://h/attachments/download/8/a.png"}};
+  issue.attachments = std::vector<Attachment>{{8, "a.png", "http://h/attachments/download/8/a.png", 463}};
   issue.parent = NameId{9, std::nullopt};
+  issue.category = NameId{10, "Infraestructura"};
+  issue.spent_hours = 1.5f;
   return issue;
 }
 

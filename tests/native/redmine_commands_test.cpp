@@ -156,7 +156,7 @@ TEST_F(RedmineCommands, IssuesAreReducedToTheirFields) {
   EXPECT_EQ(issue["subject"], "Seven");
   EXPECT_EQ(issue["project"], json::parse(R"({"id":1,"name":"Demo"})"));
   EXPECT_TRUE(issue.contains("children") && issue["children"].is_null());
-  EXPECT_EQ(issue.size(), 19u);
+  EXPECT_EQ(issue.size(), 21u);
   EXPECT_EQ(r->dump().find("\"limit\""), std::string::npos);
 }
 
@@ -329,7 +329,7 @@ TEST_F(RedmineCommands, ReferenceListsAndProjects) {
   EXPECT_EQ(last().query(), "limit=100&status=1");
   Result<json> projects = h.call("get_projects_velk");
   ASSERT_TRUE(projects.ok()) << projects.error();
-  EXPECT_FALSE((*projects)[0].contains("created_on"));
+  EXPECT_EQ((*projects)[0]["created_on"], "x");
   EXPECT_EQ(last().query(), "limit=100&include=trackers");
 
   s.on("GET /projects.json",

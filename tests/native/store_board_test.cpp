@@ -71,25 +71,42 @@ TEST_F(Board, OnlyA32BitIntegerIsAStatus) {
   EXPECT_TRUE(columns()[0]["status_id"].is_null());
 }
 
-TEST_F(Board, ConstraintFailuresCarryTheEnginesText) {
+TEST_F(Board, AListThatCannotBeStoredIsRefusedAndTheOldColumnsStay) {
   struct Case {
     const char* list;
     const char* error;
-    const char* stored;  // the elements before the failing one; none after it
   };
   const Case cases[] = {
-      {R"([{"id":"a","title":"A"},{"id":"b"},{"id":"c","title":"C"}])",
-       "NOT NULL constraint failed: board_columns.title", "a"},
-      {R"([{"id":"a","title":5}])", "NOT NULL constraint failed: board_columns.title", "<null>"},
-      {R"([{"id":"a","title":"A"},{"id":"a","title":"again"}])", "UNIQUE constraint failed: board_columns.id",
-       "a"},
+      {R"([{"id":"a","title":"A"},{"id":"b"},{"id":"c","title":"C"}])", "column 1 has no text `title`"},
+      {R"([{"id":"a","title":5}])", "column 0 has no text `title`"},
+      {R"([{"id":"a","title":"A"},{"id":"a","title":"again"}])", "column 1 repeats the id `a`"},
+      {R"([{"id":"a","title":"A"},{"id":"b","title":"B"},{"id":"a","title":"A"}])",
+       "column 2 repeats the id `a`"},
   };
+  const json before = columns();
+  ASSERT_EQ(before.size(), 4u);
   for (const Case& c : cases) {
     Status st = save_columns(db.conn(), json::parse(c.list));
     ASSERT_FALSE(st.ok()) << c.list;
     EXPECT_EQ(st.error(), c.error);
-    EXPECT_EQ(RawDb(home.db_path()).one("SELECT group_concat(id) FROM board_columns"), c.stored);
+    EXPECT_EQ(columns(), before) << c.list;
   }
+}
+
+TEST_F(Board, AnEngineFailureHalfWayLeavesTheOldColumns) {
+  const json before = columns();
+  RawDb(home.db_path())
+      .exec(
+          "CREATE TRIGGER refuse BEFORE INSERT ON board_columns WHEN NEW.id = 'c' "
+          "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
+  Status st = save_columns(db.conn(), json::parse(R"([{"id":"a","title":"A"},{"id":"b","title":"B"},)"
+                                                  R"({"id":"c","title":"C"}])"));
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error(), "refused by the test");
+  EXPECT_EQ(columns(), before);
+  // The connection is usable again afterwards: no transaction was left open.
+  ASSERT_TRUE(save_columns(db.conn(), json::parse(R"([{"id":"a","title":"A"}])")).ok());
+  EXPECT_EQ(columns().size(), 1u);
 }
 
 TEST_F(Board, AColumnWithoutTextIdIsRefusedBeforeAnythingIsDeleted) {
