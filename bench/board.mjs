@@ -6,11 +6,12 @@
 //   set -a; source "$(scripts/redmine-sandbox env-file)"; set +a
 //   TABRIVO_BUILD=build node bench/board.mjs [runs]
 //
-// Seeds the project "bench500" over REST with the admin key (idempotent: only missing issues are created).
+// Seeds the project "bench500" over REST with the admin key (bench/sandbox_project.mjs).
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const here = dirname(fileURLToPath(import.meta.url));
+const { seedProject } = await import("./sandbox_project.mjs");
 const { startApp } = await import(
   join(resolve(here, ".."), "ui", "e2e", "harness.mjs")
 );
@@ -45,69 +46,6 @@ async function rest(path, options = {}) {
     );
   const text = await res.text();
   return text ? JSON.parse(text) : null;
-}
-
-async function seed() {
-  let project = await rest(`/projects/${IDENTIFIER}.json`).catch(() => null);
-  if (!project) {
-    project = await rest("/projects.json", {
-      method: "POST",
-      body: JSON.stringify({
-        project: {
-          name: "Bench 500",
-          identifier: IDENTIFIER,
-          tracker_ids: [1, 2, 3],
-          enabled_module_names: ["issue_tracking"],
-        },
-      }),
-    });
-    await rest(`/projects/${IDENTIFIER}/memberships.json`, {
-      method: "POST",
-      body: JSON.stringify({ membership: { user_id: 1, role_ids: [3] } }),
-    });
-  }
-  const id = project.project.id;
-  const held = (await rest(`/issues.json?project_id=${id}&status_id=*&limit=1`))
-    .total_count;
-  const started = Date.now();
-  for (let n = held; n < TOTAL; n++) {
-    await rest("/issues.json", {
-      method: "POST",
-      body: JSON.stringify({
-        issue: {
-          project_id: id,
-          tracker_id: 1 + (n % 3),
-          status_id: STATUSES[n % STATUSES.length],
-          priority_id: 1 + (n % 5),
-          subject: `Bench issue ${n + 1}: ${["layout", "export", "timer", "search", "sync"][n % 5]} work`,
-          estimated_hours: n % 4 ? 2 + (n % 7) : undefined,
-          due_date: n % 9 === 0 ? "2030-01-01" : undefined,
-        },
-      }),
-    });
-  }
-  // Redmine gives new issues the tracker's default status, so the spread over statuses is set afterwards.
-  let moved = 0;
-  for (let offset = 0; offset < TOTAL; offset += 100) {
-    const page = await rest(
-      `/issues.json?project_id=${id}&status_id=*&sort=id&limit=100&offset=${offset}`,
-    );
-    for (const issue of page.issues) {
-      const n = Number(/^Bench issue (\d+)/.exec(issue.subject)?.[1] ?? 1) - 1;
-      const want = STATUSES[n % STATUSES.length];
-      if (issue.status.id === want) continue;
-      await rest(`/issues/${issue.id}.json`, {
-        method: "PUT",
-        body: JSON.stringify({ issue: { status_id: want } }),
-      });
-      moved += 1;
-    }
-  }
-  if (held < TOTAL || moved)
-    console.log(
-      `seeded ${TOTAL - held} issues, set ${moved} statuses in ${((Date.now() - started) / 1000).toFixed(1)} s`,
-    );
-  return id;
 }
 
 const stats = (values) => {
@@ -211,17 +149,14 @@ async function longestTasks(cdp, during) {
   return { tasks: runs.map((e) => e.dur / 1000), parts };
 }
 
-// Other test runs may reset the sandbox meanwhile, which removes the project: seed again then.
-let projectId;
-for (let attempt = 1; ; attempt++) {
-  try {
-    projectId = await seed();
-    break;
-  } catch (error) {
-    if (attempt === 10) throw error;
-    console.log(`seeding interrupted (${error.message}); again`);
-  }
-}
+const projectId = await seedProject({
+  url: URL_,
+  key: KEY,
+  identifier: IDENTIFIER,
+  name: "Bench 500",
+  total: TOTAL,
+  statuses: STATUSES,
+});
 const counts = await Promise.all(
   STATUSES.map(
     async (s) =>

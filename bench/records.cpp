@@ -62,11 +62,17 @@ const Page& page() {
 
 const std::string& page_text() { return page().text; }
 
+// Freeing the parsed value happens off the clock, as for reading and writing below, so the
+// two compare like with like (BM_ParseReadWrite has everything on the clock).
 void BM_Parse(benchmark::State& state) {
   const std::string& text = page_text();
+  json parsed;
   for (auto _ : state) {
-    json page = json::parse(text);
-    benchmark::DoNotOptimize(page);
+    state.PauseTiming();
+    parsed = nullptr;
+    state.ResumeTiming();
+    parsed = json::parse(text);
+    benchmark::DoNotOptimize(parsed);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.SetLabel(page().source);

@@ -175,6 +175,8 @@ export function BoardView({
   const [canScrollLeft, setCanScrollLeft] = useState(false);
   const [canScrollRight, setCanScrollRight] = useState(false);
   const [currentColumnIndex, setCurrentColumnIndex] = useState(0);
+  /** The stored-order key whose first issue page is on the board (benchmarks wait for it). */
+  const [landedKey, setLandedKey] = useState<string | null>(null);
 
   // The held list is read and written synchronously by the drag handlers, so it lives in a ref
   // that every change goes through; the state copy drives rendering.
@@ -224,6 +226,7 @@ export function BoardView({
         const issues = page.issues ?? [];
         const sorted = sortByStoredOrder(issues, readStoredOrder(localStorage, key));
         loadedKeyRef.current = key;
+        setLandedKey(key);
         commitIssues(protectLocalChanges(sorted, issuesRef.current, (id) => changes.isNewer(id, stamp)));
         setPageState((state) => pagesAfterLoad(state, issues.length === INITIAL_LIMIT));
       },
@@ -707,6 +710,12 @@ export function BoardView({
   const addLabel = lastEntry ? t("tabrivo.add_subtask") : t("tabrivo.add_task");
   const onAdd = () => (lastEntry ? onCreateSubtask(lastEntry) : onCreateTask());
   const showPlaceholders = loading && boardIssues.length === 0;
+  // Every column holds its cards and knows its count: the marker the window benchmarks wait for.
+  const complete =
+    projectKey !== null &&
+    landedKey === orderKey(projectKey, level) &&
+    views.length > 0 &&
+    views.every((view) => view.column.status_id === null || view.total !== "?");
 
   const searchBox = (
     <div className="relative w-full md:w-64 lg:w-72">
@@ -984,6 +993,7 @@ export function BoardView({
               ref={scrollRef}
               className="flex h-full snap-x snap-mandatory gap-4 overflow-x-auto scrollbar-hide md:snap-none"
               data-testid="board-columns"
+              data-board-complete={complete ? "" : undefined}
             >
               {views.map((view) => (
                 <BoardColumnView

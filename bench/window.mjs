@@ -1,0 +1,614 @@
+#!/usr/bin/env node
+// The real window as users see it, against a bare WebKitGTK window measured in the same
+// interleaved run (bench/window/bare_window.cpp: one static page, nothing else):
+//   - configured cold start: process start → the board marks every column complete in the DOM
+//     (`data-board-complete`) → the first X damage after that, i.e. the first frame on screen that
+//     can show it (bench/window/damage_watch.c watches the root window);
+//   - PSS of the whole process tree (UI, web, network processes) 3 s after that frame;
+//   - CPU seconds of each process in the first 10 s after start, and over 60 s of an idle board;
+//   - while a card is dragged across every column and back (WebDriver pointer actions), the longest
+//     main-thread stretch (gaps in a chain of zero-delay timers) and the longest gap between frames
+//     (requestAnimationFrame), for the first drag after start and the ones after it.
+// Prints figures only. Every wait has its own time-out and the whole run is capped.
+//
+//   scripts/bench window [runs]       (takes the sandbox lock and the test environment)
+//   node bench/window.mjs [runs] [--shots DIR] [--skip-idle]
+// TABRIVO_BUILD picks the build folder (default build/); TABRIVO_BENCH_BINARY overrides the app
+// binary alone (e.g. an older build, with this build's bare window and damage watcher).
+import { spawn } from "node:child_process";
+import { existsSync, mkdirSync, readdirSync, readFileSync } from "node:fs";
+import { join, resolve } from "node:path";
+import {
+  build,
+  binary as builtBinary,
+  sleep,
+  startDriver,
+  until,
+} from "../tests/webdriver/driver.mjs";
+import { seedProject } from "./sandbox_project.mjs";
+
+const args = process.argv.slice(2);
+const flag = (name) => args.includes(name);
+const option = (name) => {
+  const i = args.indexOf(name);
+  return i >= 0 ? args[i + 1] : undefined;
+};
+const RUNS = Number(
+  args.find((a) => /^\d+$/.test(a)) ?? process.env.TABRIVO_BENCH_RUNS ?? 5,
+);
+const SHOTS = option("--shots");
+const SKIP_IDLE = flag("--skip-idle");
+const APP = process.env.TABRIVO_BENCH_BINARY
+  ? resolve(process.env.TABRIVO_BENCH_BINARY)
+  : builtBinary;
+const BARE = join(build, "bench", "bench_bare_window");
+const WATCH = join(build, "bench", "bench_damage_watch");
+const URL_ = process.env.TABRIVO_REDMINE_URL;
+const KEY = process.env.TABRIVO_REDMINE_ADMIN_KEY;
+const WHOLE_RUN_MS = 30 * 60_000;
+const SETTLE_MS = 3000;
+const CPU_WINDOW_MS = 10_000;
+const IDLE_MS = 60_000;
+const DRAGS = 3;
+const STATUSES = [1, 2, 4, 3];
+
+for (const f of [APP, BARE, WATCH])
+  if (!existsSync(f)) throw new Error(`${f} is missing: build first`);
+if (!URL_ || !KEY) {
+  console.error(
+    "TABRIVO_REDMINE_URL / TABRIVO_REDMINE_ADMIN_KEY unset: run it through scripts/bench",
+  );
+  process.exit(2);
+}
+setTimeout(() => {
+  console.error(
+    `window bench: longer than ${WHOLE_RUN_MS / 60_000} min, stopping`,
+  );
+  process.exit(1);
+}, WHOLE_RUN_MS).unref();
+
+// ---- processes ---------------------------------------------------------------------------------
+
+const TICKS = 100; // USER_HZ
+function stat(pid) {
+  const text = readFileSync(`/proc/${pid}/stat`, "utf8");
+  const close = text.lastIndexOf(")");
+  const f = text.slice(close + 2).split(" ");
+  return {
+    pid,
+    comm: text.slice(text.indexOf("(") + 1, close),
+    ppid: Number(f[1]),
+    cpuS: (Number(f[11]) + Number(f[12])) / TICKS,
+    startTicks: Number(f[19]),
+  };
+}
+function processes() {
+  const out = [];
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      out.push(stat(Number(name)));
+    } catch {
+      /* gone */
+    }
+  }
+  return out;
+}
+/** The process and everything it started, by parent links. */
+function family(root) {
+  const all = processes();
+  const members = all.filter((p) => p.pid === root);
+  for (let i = 0; i < members.length; i++)
+    for (const p of all)
+      if (p.ppid === members[i].pid && !members.includes(p)) members.push(p);
+  return members;
+}
+/** Wall-clock ms of a process's start (10 ms resolution: boot-relative ticks against /proc/uptime). */
+function startedAtMs(proc) {
+  const uptime = Number(readFileSync("/proc/uptime", "utf8").split(" ")[0]);
+  return Date.now() - uptime * 1000 + (proc.startTicks / TICKS) * 1000;
+}
+function pssKiB(pid) {
+  try {
+    return Number(
+      /^Pss:\s+(\d+) kB/m.exec(
+        readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"),
+      )?.[1] ?? 0,
+    );
+  } catch {
+    return 0;
+  }
+}
+/** "tabrivo", "bare", "web", "network", …: from the full program name (comm is cut at 15 characters). */
+function kind(proc) {
+  let name = proc.comm;
+  try {
+    name =
+      readFileSync(`/proc/${proc.pid}/cmdline`, "utf8")
+        .split("\0")[0]
+        .split("/")
+        .pop() || name;
+  } catch {
+    /* gone */
+  }
+  if (name === "bench_bare_window") return "bare";
+  return name.replace(/^WebKit(\w+)Process$/, (_, k) => k.toLowerCase());
+}
+
+// ---- X damage -----------------------------------------------------------------------------------
+
+/** Starts the damage watcher on the driver's display; `after(t)` resolves with the first report after t. */
+async function watchDamage(env) {
+  const child = spawn(WATCH, ["600"], {
+    env,
+    stdio: ["pipe", "pipe", "inherit"],
+  });
+  const times = [];
+  let buffer = "";
+  let ready = false;
+  child.stdout.on("data", (d) => {
+    buffer += d;
+    const lines = buffer.split("\n");
+    buffer = lines.pop();
+    for (const line of lines) {
+      if (line.startsWith("ready")) ready = true;
+      else times.push(Number(line.split(" ")[0]));
+    }
+  });
+  await until("the damage watcher", () => ready, 10_000);
+  return {
+    after: (t, ms = 20_000) =>
+      until("a frame on screen", () => times.find((x) => x > t), ms),
+    count: (from, to) => times.filter((x) => x > from && x <= to).length,
+    stop: () => child.stdin.end(),
+  };
+}
+
+// ---- sessions -----------------------------------------------------------------------------------
+
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+const APPS = {
+  tabrivo: {
+    name: "Tabrivo",
+    binary: APP,
+    args: ["--automation"],
+    comm: "tabrivo",
+  },
+  bare: {
+    name: "BareWindow",
+    binary: BARE,
+    args: ["--automation"],
+    comm: "bench_bare_wind",
+  },
+  bareOff: {
+    name: "BareWindow",
+    binary: BARE,
+    args: ["--automation", "--acceleration=never"],
+    comm: "bench_bare_wind",
+  },
+};
+const LABEL = {
+  tabrivo: "tabrivo",
+  bare: "bare (defaults)",
+  bareOff: "bare (acceleration off)",
+};
+
+async function open(driver, app) {
+  const before = new Set(processes().map((p) => p.pid));
+  const value = await driver.wd(
+    "POST",
+    "/session",
+    {
+      capabilities: {
+        alwaysMatch: {
+          browserName: app.name,
+          "webkitgtk:browserOptions": { binary: app.binary, args: app.args },
+        },
+      },
+    },
+    30_000,
+  );
+  const id = value.sessionId;
+  const proc = await until("the app process", () =>
+    processes().find(
+      (p) =>
+        p.comm === app.comm &&
+        p.ppid === driver.driverPid &&
+        !before.has(p.pid),
+    ),
+  );
+  const call = (method, path, body, ms) =>
+    driver.wd(method, `/session/${id}${path}`, body, ms);
+  const script = (body, a = [], ms) =>
+    call("POST", "/execute/sync", { script: body, args: a }, ms);
+  const asyncScript = (body, a = [], ms) =>
+    call("POST", "/execute/async", { script: body, args: a }, ms);
+  return {
+    id,
+    proc,
+    call,
+    script,
+    asyncScript,
+    startMs: startedAtMs(proc),
+    close: async () => {
+      await driver.wd("DELETE", `/session/${id}`).catch(() => {});
+      await until(
+        "the app to quit",
+        () => !processes().some((p) => p.pid === proc.pid),
+        15_000,
+      ).catch(() => {});
+    },
+    bridge: async (request) =>
+      JSON.parse(
+        await asyncScript(
+          `const done = arguments[arguments.length - 1];
+           window.webkit.messageHandlers.tabrivo.postMessage(arguments[0]).then(done, (e) => done(JSON.stringify({ err: String(e) })));`,
+          [JSON.stringify(request)],
+        ),
+      ),
+  };
+}
+
+/** Wall-clock ms at which the page set its complete marker (observed as it happens). */
+function markerTime(session) {
+  return session.asyncScript(
+    `const done = arguments[arguments.length - 1];
+     const wall = () => performance.timeOrigin + performance.now();
+     const seen = () => document.querySelector("[data-board-complete]");
+     if (seen()) { const v = seen().getAttribute("data-board-complete"); done({ t: v ? Number(v) : wall(), late: !v }); return; }
+     new MutationObserver((_, o) => { if (seen()) { o.disconnect(); done({ t: wall(), late: false }); } })
+       .observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ["data-board-complete"] });`,
+    [],
+    60_000,
+  );
+}
+
+// The bare page marks itself on its load event, which may come before the observer is in place, so it
+// writes the time into the marker; the board's marker is empty and must be seen as it appears.
+async function completeAt(session) {
+  const m = await until(
+    "the complete marker",
+    () => markerTime(session),
+    60_000,
+  );
+  if (m.late)
+    throw new Error("the page was complete before the observer was in place");
+  return m.t;
+}
+
+function cpuOf(members) {
+  const out = {};
+  for (const p of members) {
+    try {
+      const k = kind(p);
+      out[k] = (out[k] ?? 0) + stat(p.pid).cpuS;
+    } catch {
+      /* gone */
+    }
+  }
+  return out;
+}
+
+// ---- drag ---------------------------------------------------------------------------------------
+
+/** Drags the first card of the first column over a card of every other column and back, then drops it. */
+async function drag(session) {
+  const geometry = await session.script(`
+    const cols = [...document.querySelectorAll("[data-testid=board-columns] > section")];
+    const centre = (e) => { const r = e.getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + Math.min(r.height / 2, 40))]; };
+    return cols.map((c) => [...c.querySelectorAll("[data-issue-id]")].slice(0, 3).map(centre));`);
+  const [source] = geometry[0];
+  const stops = geometry
+    .slice(1)
+    .map((cards) => cards[Math.min(2, cards.length - 1)])
+    .filter(Boolean);
+  const path = [...stops, source];
+  const moves = [];
+  const moveTo = ([x, y]) =>
+    moves.push({ type: "pointerMove", duration: 16, origin: "viewport", x, y });
+  moves.push({
+    type: "pointerMove",
+    duration: 0,
+    origin: "viewport",
+    x: source[0],
+    y: source[1],
+  });
+  moves.push({ type: "pointerDown", button: 0 });
+  for (let i = 1; i <= 4; i++) moveTo([source[0] + 3 * i, source[1] + 3 * i]);
+  let at = [source[0] + 12, source[1] + 12];
+  for (const stop of path) {
+    const steps = 20;
+    for (let i = 1; i <= steps; i++)
+      moveTo([
+        Math.round(at[0] + ((stop[0] - at[0]) * i) / steps),
+        Math.round(at[1] + ((stop[1] - at[1]) * i) / steps),
+      ]);
+    moves.push({ type: "pause", duration: 150 });
+    at = stop;
+  }
+  moves.push({ type: "pointerUp", button: 0 });
+
+  await session.script(`
+    const p = (window.__dragProbe = { task: 0, frame: 0, dragged: false, run: true });
+    let lastTick = performance.now();
+    const tick = () => { const n = performance.now(); p.task = Math.max(p.task, n - lastTick); lastTick = n; if (p.run) setTimeout(tick, 0); };
+    setTimeout(tick, 0);
+    let lastFrame = performance.now();
+    const frame = (n) => { p.frame = Math.max(p.frame, n - lastFrame); lastFrame = n;
+      if (document.querySelector(".dragging-overlay-wrapper")) p.dragged = true; if (p.run) requestAnimationFrame(frame); };
+    requestAnimationFrame(frame);`);
+  await session.call(
+    "POST",
+    "/actions",
+    {
+      actions: [
+        {
+          type: "pointer",
+          id: "mouse",
+          parameters: { pointerType: "mouse" },
+          actions: moves,
+        },
+      ],
+    },
+    60_000,
+  );
+  await sleep(500);
+  const probe = await session.script(
+    "const p = window.__dragProbe; p.run = false; return p;",
+  );
+  await session.call("DELETE", "/actions").catch(() => {});
+  return probe;
+}
+
+// ---- one run --------------------------------------------------------------------------------------
+
+async function once(driver, appKey, { idle, drags }) {
+  const damage = await watchDamage(driver.env);
+  const session = await open(driver, APPS[appKey]);
+  try {
+    const complete = await completeAt(session);
+    const shown = await damage.after(complete);
+    await sleep(SETTLE_MS);
+    const members = family(session.proc.pid);
+    const pss = {};
+    for (const p of members)
+      pss[kind(p)] = (pss[kind(p)] ?? 0) + pssKiB(p.pid) / 1024;
+    await sleep(Math.max(0, session.startMs + CPU_WINDOW_MS - Date.now()));
+    const cpu10 = cpuOf(family(session.proc.pid));
+    let idleCpu = null;
+    let idleFrames = null;
+    if (idle) {
+      const from = Date.now();
+      const before = cpuOf(family(session.proc.pid));
+      await sleep(IDLE_MS);
+      const after = cpuOf(family(session.proc.pid));
+      idleCpu = Object.fromEntries(
+        Object.entries(after).map(([k, v]) => [k, v - (before[k] ?? 0)]),
+      );
+      idleFrames = damage.count(from, Date.now());
+    }
+    const dragged = [];
+    for (let i = 0; i < drags; i++) dragged.push(await drag(session));
+    return {
+      domComplete: complete - session.startMs,
+      firstFrame: shown - session.startMs,
+      pss,
+      pssTotal: Object.values(pss).reduce((a, b) => a + b, 0),
+      cpu10,
+      idleCpu,
+      idleFrames,
+      dragged,
+    };
+  } finally {
+    await session.close();
+    damage.stop();
+  }
+}
+
+// ---- figures --------------------------------------------------------------------------------------
+
+const sorted = (xs) => [...xs].sort((a, b) => a - b);
+const median = (xs) => {
+  const s = sorted(xs);
+  return s.length % 2
+    ? s[(s.length - 1) / 2]
+    : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const spread = (xs, digits = 0, unit = "") =>
+  `median ${median(xs).toFixed(digits)}${unit} (min–max ${sorted(xs)[0].toFixed(digits)}–${sorted(xs).at(-1).toFixed(digits)}${unit}, n ${xs.length})`;
+const cpuText = (c) =>
+  Object.entries(c)
+    .map(([k, v]) => `${k} ${v.toFixed(2)}`)
+    .join(", ");
+
+function report(results) {
+  const keys = Object.keys(results);
+  const floor = (r, i, field) => results.bare[i]?.[field];
+  console.log(
+    "\n== figures (ms after process start; ratios to the bare window of the same round) ==",
+  );
+  for (const [field, what] of [
+    ["domComplete", "complete in the DOM (bare: load event)"],
+    ["firstFrame", "first frame on screen after it"],
+  ]) {
+    console.log(`${what}:`);
+    for (const k of keys) {
+      const xs = results[k].map((r) => r[field]);
+      const ratios = results[k].map((r, i) => r[field] / floor(r, i, field));
+      console.log(
+        `  ${LABEL[k].padEnd(24)} ${spread(xs, 0, " ms")}; × bare ${spread(ratios, 2)}`,
+      );
+    }
+  }
+  console.log("PSS of the process tree, 3 s after the first frame:");
+  for (const k of keys) {
+    const xs = results[k].map((r) => r.pssTotal);
+    const ratios = results[k].map(
+      (r, i) => r.pssTotal / floor(r, i, "pssTotal"),
+    );
+    const parts = Object.keys(results[k][0].pss)
+      .map(
+        (p) =>
+          `${p} ${median(results[k].map((r) => r.pss[p] ?? 0)).toFixed(0)}`,
+      )
+      .join(", ");
+    console.log(
+      `  ${LABEL[k].padEnd(24)} ${spread(xs, 0, " MiB")}; × bare ${spread(ratios, 2)}; [${parts}]`,
+    );
+  }
+  console.log(
+    "CPU seconds in the first 10 s after start, per process (median of the runs):",
+  );
+  for (const k of keys) {
+    const names = Object.keys(results[k][0].cpu10);
+    const med = Object.fromEntries(
+      names.map((n) => [n, median(results[k].map((r) => r.cpu10[n] ?? 0))]),
+    );
+    const total = results[k].map((r) =>
+      Object.values(r.cpu10).reduce((a, b) => a + b, 0),
+    );
+    console.log(
+      `  ${LABEL[k].padEnd(24)} ${cpuText(med)}; all ${spread(total, 2, " s")}`,
+    );
+  }
+  if (!SKIP_IDLE) {
+    console.log(
+      `CPU seconds over ${IDLE_MS / 1000} s of an idle board (first run), per process; frames drawn:`,
+    );
+    for (const k of keys) {
+      const r = results[k][0];
+      if (r.idleCpu)
+        console.log(
+          `  ${LABEL[k].padEnd(24)} ${cpuText(r.idleCpu)}; damage reports ${r.idleFrames}`,
+        );
+    }
+  }
+  const drags = results.tabrivo.flatMap((r) =>
+    r.dragged.map((d, i) => ({ ...d, i })),
+  );
+  if (drags.length) {
+    console.log("dragging a card across every column and back (tabrivo):");
+    for (const [label, pick] of [
+      ["first drag after start", (d) => d.i === 0],
+      ["later drags", (d) => d.i > 0],
+    ]) {
+      const ds = drags.filter(pick);
+      if (!ds.length) continue;
+      const seen = ds.filter((d) => d.dragged).length;
+      console.log(
+        `  ${label}: longest main-thread stretch ${spread(
+          ds.map((d) => d.task),
+          0,
+          " ms",
+        )}; longest frame gap ${spread(
+          ds.map((d) => d.frame),
+          0,
+          " ms",
+        )}; drag overlay seen in ${seen}/${ds.length}`,
+      );
+    }
+  }
+}
+
+// ---- screenshots ----------------------------------------------------------------------------------
+
+function shoot(env, file) {
+  return new Promise((done, fail) => {
+    const c = spawn("import", ["-window", "root", file], {
+      env,
+      stdio: "inherit",
+    });
+    c.on("exit", (code) =>
+      code === 0 ? done() : fail(new Error(`import exited ${code}`)),
+    );
+  });
+}
+
+// ---- main -----------------------------------------------------------------------------------------
+
+const projectId = await seedProject({
+  url: URL_,
+  key: KEY,
+  identifier: "bench100",
+  name: "Bench 100",
+  total: 100,
+  statuses: STATUSES,
+});
+const columns = STATUSES.map((status_id, i) => ({
+  id: `bench_${i}`,
+  title: `Status ${status_id}`,
+  status_id,
+}));
+const driver = await startDriver();
+try {
+  console.log(
+    `window bench: ${APP} against ${BARE}, ${RUNS} interleaved rounds, Xvfb :${driver.display}`,
+  );
+  // A configured store: the sandbox server, the project chosen, four status columns.
+  const configure = async (theme) => {
+    const s = await open(driver, APPS.tabrivo);
+    await until("the bridge", () =>
+      s.script("return !!window.webkit?.messageHandlers?.tabrivo"),
+    );
+    for (const request of [
+      {
+        cmd: "save_config_velk",
+        args: {
+          data: { url: URL_, api_key: KEY, last_project_id: projectId, theme },
+        },
+      },
+      { cmd: "save_columns_velk", args: { columns } },
+    ]) {
+      const reply = await s.bridge(request);
+      if ("err" in reply) throw new Error(`${request.cmd}: ${reply.err}`);
+    }
+    await s.close();
+  };
+  await configure("light");
+
+  if (SHOTS) {
+    mkdirSync(SHOTS, { recursive: true });
+    for (const theme of ["light", "dark"]) {
+      await configure(theme);
+      const damage = await watchDamage(driver.env);
+      const s = await open(driver, APPS.tabrivo);
+      await damage.after(await completeAt(s));
+      await sleep(SETTLE_MS);
+      const file = join(SHOTS, `board-${theme}.png`);
+      await shoot(driver.env, file);
+      console.log(`screenshot: ${file}`);
+      await s.close();
+      damage.stop();
+    }
+    await configure("light");
+  }
+
+  // One start of each first, so every measured one finds the store and WebKit's caches as a user would.
+  for (const k of Object.keys(APPS))
+    await once(driver, k, { idle: false, drags: 0 });
+  const results = { bare: [], bareOff: [], tabrivo: [] };
+  for (let round = 0; round < RUNS; round++) {
+    const order = Object.keys(results);
+    for (let i = 0; i < round % order.length; i++) order.push(order.shift());
+    for (const k of order) {
+      const r = await once(driver, k, {
+        idle: round === 0 && !SKIP_IDLE,
+        drags: k === "tabrivo" ? DRAGS : 0,
+      });
+      results[k].push(r);
+      const d = r.dragged
+        .map((x) => `${x.task.toFixed(0)}/${x.frame.toFixed(0)}`)
+        .join(" ");
+      console.log(
+        `  round ${round + 1} ${LABEL[k].padEnd(24)} complete ${r.domComplete.toFixed(0)} ms, frame ${r.firstFrame.toFixed(0)} ms, ` +
+          `PSS ${r.pssTotal.toFixed(0)} MiB, CPU 10 s: ${cpuText(r.cpu10)}${d ? `; drags (task/frame ms) ${d}` : ""}`,
+      );
+    }
+  }
+  report(results);
+  console.log(
+    "(process start has 10 ms resolution; each app runs under WebDriver automation)",
+  );
+} finally {
+  driver.stop();
+}
