@@ -26,9 +26,9 @@ import {
   writeStoredList,
 } from "./projectPicker";
 import { ProjectPicker } from "./ProjectPicker";
+import { CreateIssueDialog } from "../issues/CreateIssueDialog";
 import {
   AnalyticsView,
-  CreateIssueDialog,
   IssueDetailDialog,
   ProjectsExplorer,
   TimerManager,

@@ -1,7 +1,6 @@
 // Stand-ins for the views, dialogs and timers that the shell hosts but that are built separately.
 // Each keeps the props the shell hands to the real component, so replacing one is a change of
 // import in AppShell.tsx and nothing else.
-import type { Project } from "../data/useRedmine";
 import { ViewPlaceholder } from "./ViewPlaceholder";
 
 export interface TimerTask {
@@ -25,20 +24,6 @@ export { ProjectsExplorer } from "../projects/ProjectsExplorer";
 
 export function AnalyticsView(_props: { refreshKey: number }) {
   return <ViewPlaceholder titleKey="app.analytics" />;
-}
-
-export interface CreateIssueDialogProps {
-  open: boolean;
-  onOpenChange: (open: boolean) => void;
-  projectId: number | undefined;
-  projects: Project[];
-  onCreated: () => void;
-  parentIssue: TimerTask | null;
-  lockProject: boolean;
-}
-
-export function CreateIssueDialog(_props: CreateIssueDialogProps) {
-  return null;
 }
 
 export interface IssueDetailDialogProps {
