@@ -9,13 +9,7 @@ export interface TimerTask {
   subject: string;
 }
 
-export interface TimersObject {
-  startTimer: (task: TimerTask) => void;
-}
-
-export function useTimers(): TimersObject {
-  return { startTimer: () => {} };
-}
+export { useTimers } from "../time/useTimers";
 
 export function WeekView(_props: { refreshKey: number }) {
   return <ViewPlaceholder titleKey="week.title" />;
@@ -53,6 +47,4 @@ export function IssueDetailDialog(_props: IssueDetailDialogProps) {
   return null;
 }
 
-export function TimerManager(_props: { timer: TimersObject; config: unknown }) {
-  return null;
-}
+export { TimerManager } from "../time/TimerManager";
