@@ -11,9 +11,7 @@ export interface TimerTask {
 
 export { useTimers } from "../time/useTimers";
 
-export function WeekView(_props: { refreshKey: number }) {
-  return <ViewPlaceholder titleKey="week.title" />;
-}
+export { WeekView } from "../time/WeekView";
 
 export { ProjectsExplorer } from "../projects/ProjectsExplorer";
 
