@@ -288,4 +288,16 @@ export const en = {
     calendar: "Calendar",
     gantt: "Gantt",
   },
+  // Accessible names and states of the timers, the time-log dialog and the week view.
+  time_aria: {
+    timers: "Timers",
+    pause: "Pause",
+    stop: "Stop and log",
+    reorder: "Drag to reorder",
+    previous_week: "Previous week",
+    next_week: "Next week",
+    add_entry: "Add time entry",
+    retry: "Retry",
+    load_failed: "Could not load the activities and projects.",
+  },
 } as const;

@@ -290,4 +290,16 @@ export const es = {
     calendar: "Calendario",
     gantt: "Gantt",
   },
+  // Accessible names and states of the timers, the time-log dialog and the week view.
+  time_aria: {
+    timers: "Temporizadores",
+    pause: "Pausar",
+    stop: "Detener y registrar",
+    reorder: "Arrastra para reordenar",
+    previous_week: "Semana anterior",
+    next_week: "Semana siguiente",
+    add_entry: "Añadir registro de tiempo",
+    retry: "Reintentar",
+    load_failed: "No se pudieron cargar las actividades y los proyectos.",
+  },
 } as const;

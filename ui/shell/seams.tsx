@@ -8,17 +8,9 @@ export interface TimerTask {
   subject: string;
 }
 
-export interface TimersObject {
-  startTimer: (task: TimerTask) => void;
-}
+export { useTimers } from "../time/useTimers";
 
-export function useTimers(): TimersObject {
-  return { startTimer: () => {} };
-}
-
-export function WeekView(_props: { refreshKey: number }) {
-  return <ViewPlaceholder titleKey="week.title" />;
-}
+export { WeekView } from "../time/WeekView";
 
 export { ProjectsExplorer } from "../projects/ProjectsExplorer";
 
@@ -38,6 +30,4 @@ export function IssueDetailDialog(_props: IssueDetailDialogProps) {
   return null;
 }
 
-export function TimerManager(_props: { timer: TimersObject; config: unknown }) {
-  return null;
-}
+export { TimerManager } from "../time/TimerManager";

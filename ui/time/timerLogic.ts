@@ -6,7 +6,6 @@ export interface TimerTask {
   id: number;
   subject: string;
   project?: { name?: string | null } | null;
-  [key: string]: unknown;
 }
 
 export interface TimerRecord {
@@ -87,7 +86,10 @@ export function parseStoredTimers(text: string | null, now: number): TimerRecord
   return list;
 }
 
-export function elapsedMs(timer: TimerRecord, now: number): number {
+export function elapsedMs(
+  timer: Pick<TimerRecord, "isPaused" | "accumulatedMs" | "currentRunStartTime">,
+  now: number,
+): number {
   const running = !timer.isPaused && timer.currentRunStartTime !== null;
   return timer.accumulatedMs + (running ? now - (timer.currentRunStartTime ?? now) : 0);
 }
