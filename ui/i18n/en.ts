@@ -288,4 +288,9 @@ export const en = {
     calendar: "Calendar",
     gantt: "Gantt",
   },
+  // Accessible names of the analytics view's icon-only controls.
+  analytics_a11y: {
+    previous_month: "Previous month",
+    next_month: "Next month",
+  },
 } as const;

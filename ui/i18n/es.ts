@@ -290,4 +290,9 @@ export const es = {
     calendar: "Calendario",
     gantt: "Gantt",
   },
+  // Accessible names of the analytics view's icon-only controls.
+  analytics_a11y: {
+    previous_month: "Mes anterior",
+    next_month: "Mes siguiente",
+  },
 } as const;

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { motion } from "framer-motion";
 import { Loader2, Plus, RefreshCw, Settings as SettingsIcon } from "lucide-react";
+import { AnalyticsView } from "../analytics";
 import { BoardView } from "../board/BoardView";
 import {
   useRedmine,
@@ -27,7 +28,6 @@ import {
 } from "./projectPicker";
 import { ProjectPicker } from "./ProjectPicker";
 import {
-  AnalyticsView,
   CreateIssueDialog,
   IssueDetailDialog,
   ProjectsExplorer,

@@ -23,10 +23,6 @@ export function WeekView(_props: { refreshKey: number }) {
 
 export { ProjectsExplorer } from "../projects/ProjectsExplorer";
 
-export function AnalyticsView(_props: { refreshKey: number }) {
-  return <ViewPlaceholder titleKey="app.analytics" />;
-}
-
 export interface CreateIssueDialogProps {
   open: boolean;
   onOpenChange: (open: boolean) => void;
