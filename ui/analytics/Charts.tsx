@@ -13,7 +13,8 @@ import {
 import { useTranslation } from "../i18n";
 import { Badge } from "../kit";
 import { isNarrowWindow } from "./HeaderControls";
-import { oneDecimal, sharePercent, type DayHours, type NamedHours } from "./summary";
+import { sharePercent, type DayHours, type NamedHours } from "./summary";
+import { oneDecimal } from "../time/format";
 
 const tooltipStyle = {
   backgroundColor: "var(--background)",

@@ -1,15 +1,16 @@
 import type { TimeEntry } from "../data/useRedmine";
 import { useTranslation } from "../i18n";
-import { entryDay, entryHours, oneDecimal } from "./summary";
-import { format } from "date-fns";
+import { entryHours } from "./summary";
+import { format, isValid, parseISO } from "date-fns";
+import { oneDecimal } from "../time/format";
 
 function EntryRow({ entry }: { entry: TimeEntry }) {
   const { t } = useTranslation();
-  const day = entryDay(entry);
+  const day = parseISO(entry.spent_on);
   return (
     <tr className="border-b border-border/60 align-top" data-testid="entry-row">
       <td className="py-2 pr-3 text-xs whitespace-nowrap text-muted-foreground">
-        {day ? format(day, "dd/MM/yy") : entry.spent_on}
+        {isValid(day) ? format(day, "dd/MM/yy") : entry.spent_on}
       </td>
       <td className="py-2 pr-3">
         <div className="text-xs font-medium text-blue-600 dark:text-blue-400">

@@ -2,7 +2,8 @@ import type { ReactNode } from "react";
 import { Calendar, Clock, DollarSign, Target, TrendingUp, type LucideIcon } from "lucide-react";
 import { useTranslation } from "../i18n";
 import { Card, cn } from "../kit";
-import { oneDecimal, type Summary } from "./summary";
+import { type Summary } from "./summary";
+import { oneDecimal } from "../time/format";
 
 interface FigureProps {
   label: string;

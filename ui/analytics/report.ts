@@ -4,7 +4,8 @@ import { format } from "date-fns";
 import type { jsPDF as JsPdf } from "jspdf";
 import type { TimeEntry } from "../data/useRedmine";
 import type { PdfLibrary } from "../time/pdf";
-import { entryHours, oneDecimal, sharePercent, type DateRange, type Summary } from "./summary";
+import { entryHours, sharePercent, type DateRange, type Summary } from "./summary";
+import { oneDecimal } from "../time/format";
 
 type Rgb = [number, number, number];
 const ACCENT: Rgb = [59, 130, 246];
