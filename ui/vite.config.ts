@@ -17,6 +17,8 @@ export default defineConfig({
     environment: "jsdom",
     globals: false,
     setupFiles: ["./vitest.setup.ts"],
+    // Component tests render whole dialogs; a loaded or two-core machine needs more than the default 5 s.
+    testTimeout: 20_000,
     include: ["**/*.test.{ts,tsx}"],
     exclude: ["node_modules/**", "dist/**", "e2e/**"],
   },

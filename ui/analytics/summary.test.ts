@@ -1,10 +1,10 @@
 import { describe, expect, it } from "vitest";
 import type { TimeEntry } from "../data/useRedmine";
+import { oneDecimal } from "../time/format";
 import {
   CHART_COLORS,
   activityColor,
   monthRange,
-  oneDecimal,
   projectColor,
   selectedRange,
   sharePercent,
@@ -216,18 +216,5 @@ describe("ranges", () => {
     const s = summarize([entry("2026-03-29", 2)], monthRange(day(2026, 3, 1)), "0", NAMES);
     expect(s.dayCount).toBe(31);
     expect(new Set(s.dailyData.map((d) => d.date)).size).toBe(31);
-  });
-});
-
-describe("one decimal", () => {
-  it.each([
-    [0, "0.0"],
-    [0.25, "0.3"],
-    [0.75, "0.8"],
-    [0.35, "0.3"],
-    [3 / 31, "0.1"],
-    [12.04999, "12.0"],
-  ])("%d gives %s", (value, text) => {
-    expect(oneDecimal(value)).toBe(text);
   });
 });

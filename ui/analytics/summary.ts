@@ -6,12 +6,11 @@ import {
   endOfDay,
   endOfMonth,
   format,
-  isValid,
-  parseISO,
   startOfDay,
   startOfMonth,
 } from "date-fns";
 import type { TimeEntry } from "../data/useRedmine";
+import { DAY_FORMAT, entryDay } from "../time/weekLogic";
 
 export interface DateRange {
   from: Date;
@@ -105,20 +104,6 @@ export function sharePercent(hours: number, totalHours: number): number {
   return (hours / (totalHours || 1)) * 100;
 }
 
-/**
- * One decimal, rounded from the exact stored value, an exact tie going up (toFixed works on the
- * exact binary value and picks the larger of two equally near results).
- */
-export function oneDecimal(value: number): string {
-  return value.toFixed(1);
-}
-
-/** `spent_on` ("yyyy-MM-dd") as a local calendar day, or null when it does not read as one. */
-export function entryDay(entry: Pick<TimeEntry, "spent_on">): Date | null {
-  const day = parseISO(entry.spent_on);
-  return isValid(day) ? day : null;
-}
-
 export function rangeDays(range: DateRange): Date[] {
   if (range.from > range.to) return [];
   return eachDayOfInterval({ start: range.from, end: range.to });
@@ -138,15 +123,14 @@ function splitByName(entries: TimeEntry[], nameOf: (entry: TimeEntry) => string)
 function dailyHours(entries: TimeEntry[], days: Date[]): DayHours[] {
   const byDay = new Map<string, number>();
   for (const entry of entries) {
-    const day = entryDay(entry);
-    if (!day) continue;
-    const key = format(day, "yyyy-MM-dd");
+    const key = entryDay(entry);
+    if (key === null) continue;
     byDay.set(key, (byDay.get(key) ?? 0) + entryHours(entry));
   }
   return days.map((day) => ({
     date: format(day, "dd/MM"),
     shortLabel: format(day, "dd"),
-    hours: byDay.get(format(day, "yyyy-MM-dd")) ?? 0,
+    hours: byDay.get(format(day, DAY_FORMAT)) ?? 0,
   }));
 }
 

@@ -300,4 +300,9 @@ export const en = {
     retry: "Retry",
     load_failed: "Could not load the activities and projects.",
   },
+  // Accessible names of the analytics view's icon-only controls.
+  analytics_a11y: {
+    previous_month: "Previous month",
+    next_month: "Next month",
+  },
 } as const;

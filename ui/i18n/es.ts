@@ -302,4 +302,9 @@ export const es = {
     retry: "Reintentar",
     load_failed: "No se pudieron cargar las actividades y los proyectos.",
   },
+  // Accessible names of the analytics view's icon-only controls.
+  analytics_a11y: {
+    previous_month: "Mes anterior",
+    next_month: "Mes siguiente",
+  },
 } as const;

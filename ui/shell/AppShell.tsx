@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { motion } from "framer-motion";
 import { Loader2, Plus, RefreshCw, Settings as SettingsIcon } from "lucide-react";
+import { AnalyticsView } from "../analytics";
 import { BoardView } from "../board/BoardView";
 import {
   useRedmine,
@@ -28,7 +29,6 @@ import {
 import { ProjectPicker } from "./ProjectPicker";
 import { CreateIssueDialog } from "../issues/CreateIssueDialog";
 import {
-  AnalyticsView,
   IssueDetailDialog,
   ProjectsExplorer,
   TimerManager,

@@ -1,7 +1,6 @@
 // Stand-ins for the views, dialogs and timers that the shell hosts but that are built separately.
 // Each keeps the props the shell hands to the real component, so replacing one is a change of
 // import in AppShell.tsx and nothing else.
-import { ViewPlaceholder } from "./ViewPlaceholder";
 
 export interface TimerTask {
   id: number;
@@ -13,10 +12,6 @@ export { useTimers } from "../time/useTimers";
 export { WeekView } from "../time/WeekView";
 
 export { ProjectsExplorer } from "../projects/ProjectsExplorer";
-
-export function AnalyticsView(_props: { refreshKey: number }) {
-  return <ViewPlaceholder titleKey="app.analytics" />;
-}
 
 export interface IssueDetailDialogProps {
   issueId: number | null;
