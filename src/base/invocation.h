@@ -2,18 +2,14 @@
 // One command invocation as the host delivers it, and what the dispatcher gets
 // along with it. The host builds these; the command modules consume them.
 #include <asio/any_io_executor.hpp>
-#include <functional>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <variant>
 
-#include "base/result.h"
+#include "base/reply.h"
 
 namespace tabrivo {
-
-using json = nlohmann::json;
 
 struct AppState;  // lib/app_state.h
 
@@ -27,7 +23,7 @@ struct Invocation {
   std::variant<json, BytesPayload> payload;    // the argument object, or raw bytes
   std::map<std::string, std::string> headers;  // request headers sent along
   // Sends the one reply. The host makes it safe to call from any thread.
-  std::function<void(Result<json>)> reply;
+  ReplyFn reply;
 };
 
 // The application handle as commands see it (the host's `app`).

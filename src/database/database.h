@@ -12,9 +12,9 @@ namespace tabrivo {
 class Database {
  public:
   // Opens or creates the file (and its folder), brings the schema up to date
-  // and puts the default rows in place. (`new` is a keyword, hence the name.)
-  // Failures: "Invalid database path", the system's text for a folder that
-  // cannot be created, or the engine's text.
+  // and puts the default rows in place.
+  // Failures: "Invalid database path", the OS error text for a folder that
+  // cannot be created ("Not a directory (os error 20)"), or SQLite's text.
   static Result<Database> create(const std::filesystem::path& path);
 
   sqlite3* conn() const { return conn_.get(); }

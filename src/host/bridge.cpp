@@ -2,8 +2,6 @@
 
 #include <glib.h>
 
-#include <atomic>
-#include <exception>
 #include <utility>
 
 #include "host/host_commands.h"
@@ -29,21 +27,6 @@ void deliver_on_main(std::function<void(std::string)> deliver, std::string text)
       },
       d, [](gpointer p) { delete static_cast<Delivery*>(p); });
 }
-
-class ReplyBox {
- public:
-  explicit ReplyBox(std::function<void(std::string)> deliver) : deliver_(std::move(deliver)) {}
-  ~ReplyBox() {
-    if (!sent_.exchange(true)) deliver_on_main(std::move(deliver_), reply_text(make_error(kNoReply)));
-  }
-  void send(const Result<json>& r) {
-    if (!sent_.exchange(true)) deliver_on_main(std::move(deliver_), reply_text(r));
-  }
-
- private:
-  std::atomic<bool> sent_{false};
-  std::function<void(std::string)> deliver_;
-};
 
 std::optional<Plugin> plugin_of(std::string_view module) {
   if (module == "fs") return Plugin::FileSystem;
@@ -101,8 +84,9 @@ std::string reply_text(const Result<json>& result) {
 }
 
 std::function<void(Result<json>)> main_thread_reply(std::function<void(std::string)> deliver) {
-  auto box = std::make_shared<ReplyBox>(std::move(deliver));
-  return [box](Result<json> r) { box->send(r); };
+  return reply_once(
+      [deliver = std::move(deliver)](Result<json> r) { deliver_on_main(deliver, reply_text(r)); },
+      make_error(kNoReply));
 }
 
 std::string not_found(std::string_view command) { return "Command " + std::string(command) + " not found"; }
@@ -137,8 +121,8 @@ void CommandRouter::set_state(std::shared_ptr<AppState> state) {
 
 void CommandRouter::route(Invocation&& inv) {
   const std::string name = inv.cmd;
-  auto reply = inv.reply;
-  try {
+  const ReplyFn reply = inv.reply;
+  reply_on_throw(reply, [&] {
     if (name.starts_with("plugin:")) {
       const auto grants = context_.permissions.admit(name, window_label_);
       if (grants.empty()) return reply(make_error(acl_refusal(name)));
@@ -152,11 +136,7 @@ void CommandRouter::route(Invocation&& inv) {
     }
     const CommandEnv env{runtime_, state_, AppHandle{context_.config.identifier}};
     if (!handler_ || !handler_(std::move(inv), env)) reply(make_error(not_found(name)));
-  } catch (const std::exception& e) {
-    reply(make_error(e.what()));
-  } catch (...) {
-    reply(make_error("the command failed"));
-  }
+  });
 }
 
 }  // namespace tabrivo::host

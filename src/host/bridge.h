@@ -4,7 +4,8 @@
 //   in:  {"cmd": NAME, "args": OBJECT}  or  {"cmd": NAME, "bytes": BASE64, "headers": {…}}
 //   out: {"ok": VALUE}  or  {"err": TEXT}
 // and the routing of one invocation: the permission check of "plugin:" commands,
-// the host's own commands, and the system's dispatcher for every other name.
+// the host's own commands, and the invoke handler (the app's dispatcher) for every
+// other name.
 #include <asio/any_io_executor.hpp>
 #include <asio/strand.hpp>
 #include <deque>

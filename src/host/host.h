@@ -1,7 +1,7 @@
 #pragma once
 // The desktop web-view application host (GTK 3 + WebKitGTK 4.1): one window with
 // one web view, the embedded assets, the command bridge, the host's own plugin
-// commands and their permissions. Shaped like the builder that `run` drives:
+// commands and their permissions. `run` drives it through a builder:
 //
 //   auto context = host::build_app_context(embedded_asset_set());  // on the 8 MiB start-up thread
 //   auto app = host::Builder()

@@ -36,7 +36,7 @@ struct CommandPermissionTable {
   std::map<std::string, std::vector<CommandGrant>> denied;
   std::map<std::uint64_t, ScopeList> command_scopes;
   std::map<std::string, ScopeList> module_scopes;
-  bool app_manifest = false;  // false: the system's own commands pass unchecked
+  bool app_manifest = false;  // false: commands without "plugin:" pass unchecked
 
   // Reads config/permissions.json: each grant group's commands expand to
   // "plugin:{module}|{command}" keys; grants equal in all fields are kept once.

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "lib/command.h"
@@ -32,5 +34,23 @@ class Args {
 
   const Invocation& inv_;
 };
+
+// The one way a command takes its arguments:
+//   auto taken = take(call, args.text("url"), args.opt_i32("limit"));
+//   if (!taken) return;  // the first failure, in argument order, is already the reply
+//   auto [url, limit] = std::move(*taken);
+template <class... T>
+std::optional<std::tuple<T...>> take(CommandCall& call, Result<T>... args) {
+  std::optional<Error> failure;
+  auto check = [&failure](auto& r) {
+    if (!failure && !r) failure = std::move(r).take_error();
+  };
+  (check(args), ...);
+  if (failure) {
+    call.reply(std::move(*failure));
+    return std::nullopt;
+  }
+  return std::tuple<T...>(std::move(args).value()...);
+}
 
 }  // namespace tabrivo

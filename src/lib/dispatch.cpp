@@ -1,7 +1,4 @@
 #include <asio/post.hpp>
-#include <atomic>
-#include <exception>
-#include <memory>
 #include <vector>
 
 #include "lib/command.h"
@@ -46,29 +43,12 @@ constexpr std::string_view kExpectedNames[] = {
     "save_file_native",
 };
 
-// Holds the host's reply so that a command that throws still gets exactly one reply.
-class ReplyOnce {
- public:
-  explicit ReplyOnce(std::function<void(Result<json>)> send) : send_(std::move(send)) {}
-  void send(Result<json> r) {
-    if (!sent_.exchange(true) && send_) send_(std::move(r));
-  }
-
- private:
-  std::atomic<bool> sent_{false};
-  std::function<void(Result<json>)> send_;
-};
-
+// Every handled invocation gets exactly one reply, also when its command throws
+// or replies twice.
 void run_command(CommandFn fn, CommandCall&& call) {
-  auto once = std::make_shared<ReplyOnce>(std::move(call.inv.reply));
-  call.inv.reply = [once](Result<json> r) { once->send(std::move(r)); };
-  try {
-    fn(std::move(call));
-  } catch (const std::exception& e) {
-    once->send(make_error(e.what()));
-  } catch (...) {
-    once->send(make_error("the command failed"));
-  }
+  call.inv.reply = reply_once(std::move(call.inv.reply));
+  const ReplyFn reply = call.inv.reply;
+  reply_on_throw(reply, [&] { fn(std::move(call)); });
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The local-store commands: each takes its arguments, holds the database lock
 // for all of its database work, and replies once.
-#include <exception>
+#include <tuple>
 #include <utility>
 
 #include "database/board.h"
@@ -13,37 +13,12 @@ namespace tabrivo {
 
 namespace {
 
-Result<json> as_reply(Result<json>&& r) { return std::move(r); }
-Result<json> as_reply(Status&& r) {
-  if (!r) return std::move(r).take_error();
-  return json(nullptr);
-}
-Result<json> as_reply(Result<std::int64_t>&& r) {
-  if (!r) return std::move(r).take_error();
-  return json(*r);
-}
-
-// Runs `op(conn)` under the database lock and replies its result.
+// Runs op(connection) under the database lock and replies what it returns.
 template <class Op>
 void with_db(CommandCall&& call, Op op) {
-  std::shared_ptr<AppState> state = call.state;
-  if (!state) return call.reply(make_error("the application state is not ready"));
-  state->db.lock([call = std::move(call), op = std::move(op)](Database& db) mutable {
-    Result<json> reply = make_error("the command failed");
-    try {
-      reply = as_reply(op(db.conn()));
-    } catch (const std::exception& e) {
-      reply = make_error(e.what());
-    }
-    call.reply(std::move(reply));
-  });
-}
-
-template <class T>
-bool take(CommandCall& call, Result<T>& arg) {
-  if (arg) return true;
-  call.reply(std::move(arg).take_error());
-  return false;
+  if (!call.state) return call.reply(make_error("the application state is not ready"));
+  AppState& state = *call.state;
+  run_locked(std::move(call), state.db, [op = std::move(op)](Database& db) mutable { return op(db.conn()); });
 }
 
 void get_config_velk(CommandCall&& call) {
@@ -51,9 +26,10 @@ void get_config_velk(CommandCall&& call) {
 }
 
 void save_config_velk(CommandCall&& call) {
-  Result<json> data = Args(call.inv).value("data");
-  if (!take(call, data)) return;
-  with_db(std::move(call), [data = std::move(*data)](sqlite3* db) { return merge_config(db, data); });
+  auto taken = take(call, Args(call.inv).value("data"));
+  if (!taken) return;
+  with_db(std::move(call),
+          [data = std::get<0>(std::move(*taken))](sqlite3* db) { return merge_config(db, data); });
 }
 
 void get_accounts_velk(CommandCall&& call) {
@@ -62,20 +38,18 @@ void get_accounts_velk(CommandCall&& call) {
 
 void add_account_velk(CommandCall&& call) {
   Args args(call.inv);
-  Result<std::string> name = args.text("name");
-  if (!take(call, name)) return;
-  Result<std::string> url = args.text("url");
-  if (!take(call, url)) return;
-  Result<std::string> key = args.text("apiKey");
-  if (!take(call, key)) return;
-  with_db(std::move(call), [name = std::move(*name), url = std::move(*url),
-                            key = std::move(*key)](sqlite3* db) { return add_account(db, name, url, key); });
+  auto taken = take(call, args.text("name"), args.text("url"), args.text("apiKey"));
+  if (!taken) return;
+  auto [name, url, key] = std::move(*taken);
+  with_db(std::move(call), [name = std::move(name), url = std::move(url), key = std::move(key)](sqlite3* db) {
+    return add_account(db, name, url, key);
+  });
 }
 
 void delete_account_velk(CommandCall&& call) {
-  Result<std::int32_t> id = Args(call.inv).i32("id");
-  if (!take(call, id)) return;
-  with_db(std::move(call), [id = *id](sqlite3* db) { return delete_account(db, id); });
+  auto taken = take(call, Args(call.inv).i32("id"));
+  if (!taken) return;
+  with_db(std::move(call), [id = std::get<0>(*taken)](sqlite3* db) { return delete_account(db, id); });
 }
 
 void get_columns_velk(CommandCall&& call) {
@@ -83,10 +57,10 @@ void get_columns_velk(CommandCall&& call) {
 }
 
 void save_columns_velk(CommandCall&& call) {
-  Result<json> columns = Args(call.inv).list("columns");
-  if (!take(call, columns)) return;
+  auto taken = take(call, Args(call.inv).list("columns"));
+  if (!taken) return;
   with_db(std::move(call),
-          [columns = std::move(*columns)](sqlite3* db) { return save_columns(db, columns); });
+          [columns = std::get<0>(std::move(*taken))](sqlite3* db) { return save_columns(db, columns); });
 }
 
 void get_priority_colors_velk(CommandCall&& call) {
@@ -95,37 +69,35 @@ void get_priority_colors_velk(CommandCall&& call) {
 
 void save_priority_color_velk(CommandCall&& call) {
   Args args(call.inv);
-  Result<std::int32_t> priority = args.i32("priorityId");
-  if (!take(call, priority)) return;
-  Result<std::string> color = args.text("colorHex");
-  if (!take(call, color)) return;
-  with_db(std::move(call), [priority = *priority, color = std::move(*color)](sqlite3* db) {
+  auto taken = take(call, args.i32("priorityId"), args.text("colorHex"));
+  if (!taken) return;
+  auto [priority, color] = std::move(*taken);
+  with_db(std::move(call), [priority = priority, color = std::move(color)](sqlite3* db) {
     return save_priority_color(db, priority, color);
   });
 }
 
 void get_saved_filters_velk(CommandCall&& call) {
-  Result<std::int32_t> account = Args(call.inv).i32("accountId");
-  if (!take(call, account)) return;
-  with_db(std::move(call), [account = *account](sqlite3* db) { return get_saved_filters(db, account); });
+  auto taken = take(call, Args(call.inv).i32("accountId"));
+  if (!taken) return;
+  with_db(std::move(call),
+          [account = std::get<0>(*taken)](sqlite3* db) { return get_saved_filters(db, account); });
 }
 
 void save_filter_velk(CommandCall&& call) {
   Args args(call.inv);
-  Result<std::int32_t> account = args.i32("accountId");
-  if (!take(call, account)) return;
-  Result<std::string> name = args.text("name");
-  if (!take(call, name)) return;
-  Result<json> data = args.value("filterData");
-  if (!take(call, data)) return;
-  with_db(std::move(call), [account = *account, name = std::move(*name), data = std::move(*data)](
-                               sqlite3* db) { return save_filter(db, account, name, data); });
+  auto taken = take(call, args.i32("accountId"), args.text("name"), args.value("filterData"));
+  if (!taken) return;
+  auto [account, name, data] = std::move(*taken);
+  with_db(std::move(call), [account = account, name = std::move(name), data = std::move(data)](sqlite3* db) {
+    return save_filter(db, account, name, data);
+  });
 }
 
 void delete_filter_velk(CommandCall&& call) {
-  Result<std::int32_t> id = Args(call.inv).i32("id");
-  if (!take(call, id)) return;
-  with_db(std::move(call), [id = *id](sqlite3* db) { return delete_filter(db, id); });
+  auto taken = take(call, Args(call.inv).i32("id"));
+  if (!taken) return;
+  with_db(std::move(call), [id = std::get<0>(*taken)](sqlite3* db) { return delete_filter(db, id); });
 }
 
 constexpr CommandRow kRows[] = {

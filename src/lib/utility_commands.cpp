@@ -28,22 +28,16 @@ Status write_file(const std::string& path, const std::vector<std::uint8_t>& data
 
 void save_file_native(CommandCall&& call) {
   Args args(call.inv);
-  auto path = args.text("path");
-  if (!path) return call.reply(std::move(path).take_error());
-  auto data = args.bytes("data");
-  if (!data) return call.reply(std::move(data).take_error());
-  Status st = write_file(*path, *data);
-  if (!st) return call.reply(std::move(st).take_error());
-  call.reply(json(nullptr));
+  auto taken = take(call, args.text("path"), args.bytes("data"));
+  if (!taken) return;
+  const auto& [path, data] = *taken;
+  call.reply(to_reply(write_file(path, data)));
 }
 
 void open_browser(CommandCall&& call) {
-  Args args(call.inv);
-  auto url = args.text("url");
-  if (!url) return call.reply(std::move(url).take_error());
-  Status st = platform::open_uri(*url);
-  if (!st) return call.reply(std::move(st).take_error());
-  call.reply(json(nullptr));
+  auto taken = take(call, Args(call.inv).text("url"));
+  if (!taken) return;
+  call.reply(to_reply(platform::open_uri(std::get<0>(*taken))));
 }
 
 void open_logs_velk(CommandCall&& call) {
@@ -57,9 +51,7 @@ void open_logs_velk(CommandCall&& call) {
     std::filesystem::create_directories(logs, ec);
     if (ec) return call.reply(os_error(ec.value()));
   }
-  Status st = platform::open_folder(logs);
-  if (!st) return call.reply(std::move(st).take_error());
-  call.reply(json(nullptr));
+  call.reply(to_reply(platform::open_folder(logs)));
 }
 
 constexpr CommandRow kRows[] = {

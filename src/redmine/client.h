@@ -66,7 +66,6 @@ inline constexpr std::int64_t kMaxListPages = 100;
 class RedmineClient {
  public:
   // Checks the key as a header value and builds the HTTP client; sends nothing.
-  // (`new` is a keyword, hence the name.)
   static Result<RedmineClient> create(std::string url, std::string api_key);
 
   const std::string& url() const { return url_; }

@@ -169,7 +169,7 @@ TEST_F(HostRouter, RoutesByName) {
        }) {
     EXPECT_EQ(call(*r, c.request), std::optional<std::string>(c.reply)) << c.request;
   }
-  // Host commands never reach the system's dispatcher.
+  // Host commands never reach the invoke handler.
   EXPECT_EQ(handled_, (std::vector<std::string>{"known_velk", "get_config_velkk"}));
   EXPECT_EQ(platform_.opened, std::vector<std::string>{"https://example.org/a"});
 }

@@ -335,7 +335,7 @@ int free_port() {
   return ntohs(addr.sin_port);
 }
 
-// A TLS peer of OpenSSL's own: its self-signed certificate is not trusted, and
+// A TLS peer run by `openssl s_server`: its self-signed certificate is not trusted, and
 // the handshake shows what the client offered.
 TEST(RedmineTransport, VerifiesCertificatesAndOffersHttp2OverTls) {
   const char* openssl = "/usr/bin/openssl";

@@ -100,7 +100,7 @@ export interface SaveDialogOptions {
 }
 
 /**
- * Shows the system's save dialog. Resolves with the chosen path, or null when the user
+ * Shows the desktop's save dialog. Resolves with the chosen path, or null when the user
  * cancelled. The chosen path may then be written with `writeFileBytes`.
  */
 export async function openSaveDialog(options: SaveDialogOptions): Promise<string | null> {
