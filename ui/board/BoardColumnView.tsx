@@ -24,6 +24,18 @@ export interface BoardColumnViewProps {
   isLoadingMore: boolean;
 }
 
+/**
+ * Props equal member by member, the page's cards element by element: the board lays its columns out
+ * anew on every change, and a column whose cards are the same records need not render again.
+ */
+export function sameColumnProps(a: BoardColumnViewProps, b: BoardColumnViewProps): boolean {
+  for (const key of Object.keys(a) as (keyof BoardColumnViewProps)[]) {
+    if (key === "tasks") continue;
+    if (a[key] !== b[key]) return false;
+  }
+  return a.tasks.length === b.tasks.length && a.tasks.every((task, i) => task === b.tasks[i]);
+}
+
 export const BoardColumnView = memo(function BoardColumnView({
   column,
   tasks,
@@ -102,4 +114,4 @@ export const BoardColumnView = memo(function BoardColumnView({
       </footer>
     </section>
   );
-});
+}, sameColumnProps);

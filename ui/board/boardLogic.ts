@@ -76,7 +76,9 @@ const sameId = (a: unknown, b: unknown) => a !== null && a !== undefined && Numb
 export interface VisibleInput {
   boardIssues: readonly BoardIssue[];
   searchResults: readonly BoardIssue[];
-  searchText: string;
+  searchText?: string;
+  /** Whether a search is active, when the caller knows it without the text. */
+  searching?: boolean;
   subtaskMode: boolean;
   navStack: readonly NavEntry[];
   filters: FilterData;
@@ -84,7 +86,7 @@ export interface VisibleInput {
 
 /** The issues the columns draw from, in list order. */
 export function visibleIssues(input: VisibleInput): BoardIssue[] {
-  const searching = isSearchActive(input.searchText);
+  const searching = input.searching ?? isSearchActive(input.searchText ?? "");
   let list: readonly BoardIssue[] = searching ? input.searchResults : input.boardIssues;
   if (input.subtaskMode && !searching) {
     const last = input.navStack[input.navStack.length - 1];
@@ -353,6 +355,18 @@ export function restoreIssue(
   return rest;
 }
 
+/**
+ * Takes back one change that Redmine did not make: the issue's record and place as in `before`, and its
+ * entries in other issues' children their status from then. Every other issue keeps what it has now.
+ */
+export function undoIssue(
+  current: readonly BoardIssue[],
+  before: readonly BoardIssue[],
+  issueId: number,
+): BoardIssue[] {
+  return revertStatus(restoreIssue(current, before, issueId), before, issueId);
+}
+
 export function arrayMove<T>(list: readonly T[], from: number, to: number): T[] {
   const out = [...list];
   const [item] = out.splice(from, 1);
@@ -432,36 +446,7 @@ export function toggleValue(selected: readonly string[], id: string): string[] {
   return selected.includes(id) ? selected.filter((v) => v !== id) : [...selected, id];
 }
 
-/**
- * Tracks local status changes so that replies to requests sent before a change ended cannot undo it.
- * `begin`/`end` bracket a change; `stamp()` is taken when a request goes out, and `isNewer(id, stamp)`
- * tells whether that issue changed locally since then (or is still changing).
- */
-export class LocalChanges {
-  private clock = 0;
-  private pending = new Map<number, number>();
-  private touched = new Map<number, number>();
-
-  begin(id: number): void {
-    this.pending.set(id, (this.pending.get(id) ?? 0) + 1);
-  }
-
-  end(id: number): void {
-    const left = (this.pending.get(id) ?? 1) - 1;
-    if (left <= 0) this.pending.delete(id);
-    else this.pending.set(id, left);
-    this.clock += 1;
-    this.touched.set(id, this.clock);
-  }
-
-  stamp(): number {
-    return this.clock;
-  }
-
-  isNewer(id: number, stamp: number): boolean {
-    return this.pending.has(id) || (this.touched.get(id) ?? -1) > stamp;
-  }
-}
+export { LocalChanges } from "../data/issueChange";
 
 /** Hands out request numbers and tells whether a reply still belongs to the newest request. */
 export class LatestOnly {

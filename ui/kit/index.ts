@@ -5,7 +5,7 @@
  * - `cn`: class joiner (clsx, then tailwind-merge)
  * - `Button`, `buttonVariants`; `Badge`, `badgeVariants`
  * - `Card`, `CardHeader`, `CardTitle`, `CardDescription`, `CardContent`
- * - `Progress`, `Skeleton`, `Input`, `Textarea`, `Label`, `Checkbox`, `ScrollArea`, `ScrollBar`
+ * - `Progress`, `Skeleton`, `Input`, `Textarea`, `SearchInput` (magnifier, spinner, clear button), `Label`, `Checkbox`, `ScrollArea`, `ScrollBar`
  * - `DropdownMenu`, `DropdownMenuTrigger`, `DropdownMenuContent`, `DropdownMenuItem`, `DropdownMenuLabel`,
  *   `DropdownMenuSeparator`, `DropdownMenuGroup`
  * - `Select`, `SelectValue`, `SelectTrigger`, `SelectContent`, `SelectItem`, `SelectGroup`
@@ -30,6 +30,7 @@ export { Card, CardHeader, CardTitle, CardDescription, CardContent } from "./car
 export { Progress, type ProgressProps } from "./progress";
 export { Skeleton } from "./skeleton";
 export { Input, Textarea } from "./input";
+export { SearchInput, type SearchInputProps } from "./search-input";
 export { Label } from "./label";
 export { Checkbox } from "./checkbox";
 export { ScrollArea, ScrollBar } from "./scroll-area";

@@ -1,0 +1,70 @@
+import { useCallback, useEffect, type RefObject } from "react";
+import { useLatest } from "./useLatest";
+import type { Settings, UseRedmine } from "../data/useRedmine";
+import { POLL_INTERVAL_MS, type Level } from "./boardLogic";
+import type { BoardColumns } from "./useBoardColumns";
+import type { BoardIssues } from "./useBoardIssues";
+import type { BoardOptions } from "./useBoardOptions";
+
+export interface LoadSource {
+  api: UseRedmine;
+  settings: Settings | null | undefined;
+  projectKey: string | null;
+  level: Level;
+}
+
+/** What starts a load anew when it changes; the poll is also set up anew when the search text changes. */
+export interface LoadKeys {
+  projectKey: string | null;
+  refreshKey: number;
+  settings: Settings | null | undefined;
+  ready: boolean;
+  subtaskMode: boolean;
+  lastEntryId: number | null;
+  searchText: string;
+}
+
+export interface LoadParts {
+  issues: Pick<BoardIssues, "loadFirstPage" | "poll" | "isLoadedFor" | "loads">;
+  columns: Pick<BoardColumns, "load" | "clearCounts">;
+  options: Pick<BoardOptions, "load">;
+  afterLoad: (full: boolean) => void;
+}
+
+/**
+ * The whole board load and the 30-second poll. A load asks for everything at once (option lists,
+ * columns and their counters, the first issue page); any reply that comes after a newer load started is
+ * dropped. The poll only ticks while no search text is typed.
+ */
+export function useBoardLoad(sourceRef: RefObject<LoadSource>, parts: LoadParts, keys: LoadKeys) {
+  const partsRef = useLatest(parts);
+
+  const reload = useCallback(() => {
+    const { api, settings, projectKey, level } = sourceRef.current;
+    if (!settings || !projectKey || !api.isRedmineReady) return;
+    const { issues, columns, options, afterLoad } = partsRef.current;
+    const ticket = issues.loads.next();
+    const current = () => issues.loads.isCurrent(ticket);
+    if (!issues.isLoadedFor(projectKey, level)) columns.clearCounts();
+    options.load(api, projectKey, current);
+    issues.loadFirstPage(api, projectKey, level, current, afterLoad);
+    columns.load(api, projectKey, level, current);
+  }, [partsRef, sourceRef]);
+
+  const { projectKey, refreshKey, settings, ready, subtaskMode, lastEntryId, searchText } = keys;
+  useEffect(() => {
+    reload();
+  }, [reload, projectKey, refreshKey, settings, ready, subtaskMode, lastEntryId]);
+
+  useEffect(() => {
+    if (searchText !== "") return;
+    const handle = setInterval(() => {
+      const { api, settings: cfg, projectKey: project, level } = sourceRef.current;
+      if (!cfg || !api.isRedmineReady || !project) return;
+      partsRef.current.issues.poll(api, project, level);
+    }, POLL_INTERVAL_MS);
+    return () => clearInterval(handle);
+  }, [partsRef, sourceRef, searchText, projectKey, refreshKey, settings, ready, subtaskMode, lastEntryId]);
+
+  return reload;
+}

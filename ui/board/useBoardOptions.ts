@@ -1,0 +1,42 @@
+import { useCallback, useState } from "react";
+import type { NameId, PriorityColors, SavedFilter, User, UseRedmine } from "../data/useRedmine";
+
+type OptionsApi = Pick<
+  UseRedmine,
+  "getStatuses" | "getPriorities" | "getUsers" | "getPriorityColors" | "getSavedFilters" | "getProjectDetails"
+>;
+
+const logFailure = (error: unknown) => console.error("Board load failed:", error);
+
+/** The option lists of the board: statuses, priorities, users, the project's categories, colours, saved views. */
+export function useBoardOptions() {
+  const [statuses, setStatuses] = useState<NameId[]>([]);
+  const [priorities, setPriorities] = useState<NameId[]>([]);
+  const [users, setUsers] = useState<User[]>([]);
+  const [categories, setCategories] = useState<NameId[]>([]);
+  const [priorityColors, setPriorityColors] = useState<PriorityColors>({});
+  const [savedViews, setSavedViews] = useState<SavedFilter[]>([]);
+
+  /** Asks for every list at once; a failed one stays as it was, a reply after a newer load is dropped. */
+  const load = useCallback((api: OptionsApi, project: string, current: () => boolean) => {
+    api.getStatuses().then((r) => current() && setStatuses(r ?? []), logFailure);
+    api.getPriorities().then((r) => current() && setPriorities(r ?? []), logFailure);
+    api.getUsers().then((r) => current() && setUsers(r ?? []), logFailure);
+    api.getPriorityColors().then((r) => current() && setPriorityColors(r ?? {}), logFailure);
+    api.getSavedFilters().then((r) => current() && setSavedViews(r ?? []), logFailure);
+    api
+      .getProjectDetails(project)
+      .then((r) => current() && setCategories(r?.issue_categories ?? []), logFailure);
+  }, []);
+
+  const reloadSavedViews = useCallback((api: Pick<UseRedmine, "getSavedFilters">) => {
+    api.getSavedFilters().then(
+      (r) => setSavedViews(r ?? []),
+      (e: unknown) => console.error(e),
+    );
+  }, []);
+
+  return { statuses, priorities, users, categories, priorityColors, savedViews, load, reloadSavedViews };
+}
+
+export type BoardOptions = ReturnType<typeof useBoardOptions>;
