@@ -209,15 +209,7 @@ export function BoardView({
     const current = () => loads.isCurrent(ticket);
     const logFailure = (error: unknown) => console.error("Board load failed:", error);
 
-    api.getStatuses().then((r) => current() && setStatuses(r ?? []), logFailure);
-    api.getPriorities().then((r) => current() && setPriorities(r ?? []), logFailure);
-    api.getUsers().then((r) => current() && setUsers(r ?? []), logFailure);
-    api.getPriorityColors().then((r) => current() && setPriorityColors(r ?? {}), logFailure);
-    api.getSavedFilters().then((r) => current() && setSavedViews(r ?? []), logFailure);
-    api
-      .getProjectDetails(project)
-      .then((r) => current() && setCategories(r?.issue_categories ?? []), logFailure);
-
+    // The issue page goes first: the native side serves Redmine requests in the order they are sent.
     void api.getWithCache<{ issues?: BoardIssue[] }>(
       "get_issues",
       { projectId: project, parentId: lvl, limit: INITIAL_LIMIT, offset: 0 },
@@ -231,6 +223,15 @@ export function BoardView({
         setPageState((state) => pagesAfterLoad(state, issues.length === INITIAL_LIMIT));
       },
     );
+
+    api.getStatuses().then((r) => current() && setStatuses(r ?? []), logFailure);
+    api.getPriorities().then((r) => current() && setPriorities(r ?? []), logFailure);
+    api.getUsers().then((r) => current() && setUsers(r ?? []), logFailure);
+    api.getPriorityColors().then((r) => current() && setPriorityColors(r ?? {}), logFailure);
+    api.getSavedFilters().then((r) => current() && setSavedViews(r ?? []), logFailure);
+    api
+      .getProjectDetails(project)
+      .then((r) => current() && setCategories(r?.issue_categories ?? []), logFailure);
 
     api.getColumns().then((reply) => {
       if (!current()) return;
