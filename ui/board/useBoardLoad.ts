@@ -32,9 +32,10 @@ export interface LoadParts {
 }
 
 /**
- * The whole board load and the 30-second poll. A load asks for everything at once (option lists,
- * columns and their counters, the first issue page); any reply that comes after a newer load started is
- * dropped. The poll only ticks while no search text is typed.
+ * The whole board load and the 30-second poll. A load asks for the first issue page first (the
+ * native side serves Redmine requests in the order they are sent), then the option lists and the
+ * columns with their counters; any reply that comes after a newer load started is dropped. The poll
+ * only ticks while no search text is typed.
  */
 export function useBoardLoad(sourceRef: RefObject<LoadSource>, parts: LoadParts, keys: LoadKeys) {
   const partsRef = useLatest(parts);
@@ -46,8 +47,8 @@ export function useBoardLoad(sourceRef: RefObject<LoadSource>, parts: LoadParts,
     const ticket = issues.loads.next();
     const current = () => issues.loads.isCurrent(ticket);
     if (!issues.isLoadedFor(projectKey, level)) columns.clearCounts();
-    options.load(api, projectKey, current);
     issues.loadFirstPage(api, projectKey, level, current, afterLoad);
+    options.load(api, projectKey, current);
     columns.load(api, projectKey, level, current);
   }, [partsRef, sourceRef]);
 

@@ -1,11 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { cleanup, act, renderHook, waitFor } from "@testing-library/react";
+import { cleanup, act, render, renderHook, waitFor } from "@testing-library/react";
+import { createElement, type ReactNode } from "react";
 import { changeLanguage } from "../i18n";
 
 const invoke = vi.hoisted(() => vi.fn<(cmd: string, args?: Record<string, unknown>) => Promise<unknown>>());
 vi.mock("../host", () => ({ invoke }));
 
-import { mapCommandError, normalizeArgs, useRedmine } from "./useRedmine";
+import { StartupProvider, mapCommandError, normalizeArgs, useRedmine } from "./useRedmine";
 
 const READY_CONFIG = { url: "http://127.0.0.1:3000", api_key: "k", active_account_id: 2, last_project_id: 1 };
 
@@ -242,6 +243,53 @@ describe("useRedmine mount sequence", () => {
     await waitFor(() => expect(result.current.isInitialLoading).toBe(false));
     expect(result.current.config).toBeNull();
     expect(result.current.isRedmineReady).toBe(false);
+  });
+});
+
+describe("useRedmine copies sharing one start-up", () => {
+  const wrapper = ({ children }: { children: ReactNode }) => createElement(StartupProvider, null, children);
+
+  it("read the settings and set up the client once for every copy, early or late", async () => {
+    serve({ get_config_velk: READY_CONFIG });
+    const { result } = renderHook(() => [useRedmine(), useRedmine()] as const, { wrapper });
+    await waitFor(() => expect(result.current.every((copy) => copy.isRedmineReady)).toBe(true));
+    expect(invoke.mock.calls.map(([cmd]) => cmd)).toEqual(["get_config_velk", "setup_redmine"]);
+  });
+
+  it("a copy made after a save starts from it, while earlier copies keep their own settings", async () => {
+    serve({ get_config_velk: { ...READY_CONFIG, theme: "light" } });
+    const copies: Record<string, ReturnType<typeof useRedmine>> = {};
+    // Each component keeps its copy where the test can see it; `later` mounts after the save.
+    const Copy = ({ name }: { name: string }) => {
+      copies[name] = useRedmine();
+      return null;
+    };
+    const tree = (later: boolean) =>
+      createElement(
+        StartupProvider,
+        null,
+        createElement(Copy, { name: "first" }),
+        createElement(Copy, { name: "other" }),
+        later ? createElement(Copy, { name: "later" }) : null,
+      );
+    const view = render(tree(false));
+    await waitFor(() => expect(copies.first.isRedmineReady).toBe(true));
+    await act(() => copies.first.saveConfig({ theme: "dark", weekly_goal: null }));
+    expect(copies.other.config).toMatchObject({ theme: "light" });
+    invoke.mockClear();
+    view.rerender(tree(true));
+    // Ready at its first render, with no settings read or set-up of its own.
+    expect(copies.later).toMatchObject({ isInitialLoading: false, isRedmineReady: true });
+    expect(copies.later.config).toMatchObject({ theme: "dark", last_project_id: 1 });
+    expect(invoke).not.toHaveBeenCalled();
+  });
+
+  it("share a failed set-up: every copy stays not ready", async () => {
+    serve({ get_config_velk: READY_CONFIG, setup_redmine: fail("failed to parse header value") });
+    const { result } = renderHook(() => [useRedmine(), useRedmine()] as const, { wrapper });
+    await waitFor(() => expect(result.current.every((copy) => !copy.isInitialLoading)).toBe(true));
+    expect(result.current.map((copy) => copy.isRedmineReady)).toEqual([false, false]);
+    expect(invoke.mock.calls.map(([cmd]) => cmd)).toEqual(["get_config_velk", "setup_redmine"]);
   });
 });
 

@@ -14,12 +14,15 @@
  * - `mapCommandError(failure, t?)`, `failureText(failure)`, `NOT_CONFIGURED` (from ./errors)
  * - the record types (from ./types)
  *
- * Each component that calls the hook has its own copy of the state: there is no shared store.
+ * Each component that calls the hook has its own copy of the state. What the copies share is the
+ * start-up (./startup): inside a `StartupProvider` the settings are read and the native client set up
+ * once for the page, and every copy starts from that outcome.
  */
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { useTranslation } from "../i18n";
 import { invoke } from "../host";
 import { mapCommandError, NOT_CONFIGURED } from "./errors";
+import { useStartup } from "./startup";
 import type {
   AccountSummary,
   BoardColumn,
@@ -39,6 +42,7 @@ import type {
 
 export * from "./types";
 export { mapCommandError, failureText, NOT_CONFIGURED } from "./errors";
+export { StartupProvider } from "./startup";
 
 export const COMMAND_SUFFIX = "_velk";
 
@@ -96,36 +100,28 @@ function commandError(failure: unknown): Error {
 export function useRedmine() {
   const { i18n } = useTranslation();
   const language = i18n.language;
-  const [config, setConfig] = useState<Settings | null>(null);
-  const [isInitialLoading, setIsInitialLoading] = useState(true);
-  const [isRedmineReady, setIsRedmineReady] = useState(false);
+  const startup = useStartup();
+  // A copy made after the start-up has ended starts ready at once, with no settings read of its own.
+  const [config, setConfig] = useState<Settings | null>(() => startup.snapshot().config);
+  const [isInitialLoading, setIsInitialLoading] = useState(() => startup.snapshot().isInitialLoading);
+  const [isRedmineReady, setIsRedmineReady] = useState(() => startup.snapshot().isRedmineReady);
   const [loading, setLoading] = useState(false);
 
-  // One mount sequence per copy, also under StrictMode's double effect run.
-  const started = useRef(false);
   useEffect(() => {
-    if (started.current) return;
-    started.current = true;
-    void (async () => {
-      try {
-        const reply = await invoke("get_config_velk", {});
-        if (reply && typeof reply === "object") {
-          const settings = reply as Settings;
-          setConfig(settings);
-          if (settings.url && settings.api_key) {
-            await invoke("setup_redmine", { url: settings.url, apiKey: settings.api_key });
-            setIsRedmineReady(true);
-          } else {
-            setIsRedmineReady(false);
-          }
-        }
-      } catch (error) {
-        console.error("Error loading config:", error);
-      } finally {
-        setIsInitialLoading(false);
-      }
-    })();
-  }, []);
+    if (!isInitialLoading) return;
+    let mounted = true;
+    void startup.begin().then(() => {
+      if (!mounted) return;
+      const start = startup.snapshot();
+      setConfig(start.config);
+      setIsRedmineReady(start.isRedmineReady);
+      setIsInitialLoading(false);
+    });
+    return () => {
+      mounted = false;
+    };
+    // Only the copy's first state decides whether it waits for the start-up.
+  }, [startup]);
 
   const callCommand = useCallback(
     async <T = unknown>(command: string, args: CommandArgs = {}): Promise<T> => {
@@ -269,14 +265,18 @@ export function useRedmine() {
     [callCommand, isRedmineReady],
   );
 
-  const saveConfig = useCallback(async (data: SettingsPatch): Promise<void> => {
-    await invoke("save_config_velk", { data });
-    // A null or absent value leaves the stored setting as it was, so it must not blank this copy's either.
-    const saved = Object.fromEntries(
-      Object.entries(data).filter(([, value]) => value !== null && value !== undefined),
-    );
-    setConfig((previous) => (previous ? { ...previous, ...saved } : previous));
-  }, []);
+  const saveConfig = useCallback(
+    async (data: SettingsPatch): Promise<void> => {
+      await invoke("save_config_velk", { data });
+      // A null or absent value leaves the stored setting as it was, so it must not blank this copy's either.
+      const saved = Object.fromEntries(
+        Object.entries(data).filter(([, value]) => value !== null && value !== undefined),
+      );
+      startup.noteSaved(saved);
+      setConfig((previous) => (previous ? { ...previous, ...saved } : previous));
+    },
+    [startup],
+  );
 
   const testConnection = useCallback(
     async (url: string, apiKey: string): Promise<User> => {

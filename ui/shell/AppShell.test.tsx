@@ -137,8 +137,11 @@ describe("remembering the project and the subtask stack", () => {
     await act(() => vi.advanceTimersByTimeAsync(600));
     expect(fake.callsOf("save_config_velk")).toEqual([{ data: { last_nav_stack: [], last_project_id: 3 } }]);
     expect(fake.settings.last_project_id).toBe(3);
-    // The stored last project changed, so the list is read once more.
-    await waitFor(() => expect(fake.callsOf("get_projects_velk")).toHaveLength(1));
+    // Remembering where the user is reloads nothing: not the list, not the board's settings.
+    const boardSettings = seen.board?.appConfig;
+    await act(() => vi.advanceTimersByTimeAsync(500));
+    expect(fake.calls.map((c) => c.cmd)).toEqual(["save_config_velk"]);
+    expect(seen.board?.appConfig).toBe(boardSettings);
   });
 
   it("saves a stack change from the board with the selected project", async () => {

@@ -4,6 +4,7 @@ import { Loader2, Plus, RefreshCw, Settings as SettingsIcon } from "lucide-react
 import { AnalyticsView } from "../analytics";
 import { BoardView } from "../board/BoardView";
 import {
+  StartupProvider,
   useRedmine,
   type Project,
   type SearchHit,
@@ -28,6 +29,7 @@ import {
 } from "./projectPicker";
 import { ProjectPicker } from "./ProjectPicker";
 import { CreateIssueDialog } from "../issues/CreateIssueDialog";
+import { useViewSettings } from "./viewSettings";
 import {
   IssueDetailDialog,
   ProjectsExplorer,
@@ -55,16 +57,27 @@ function applyStartSettings(config: Settings, currentLanguage: string): void {
   applyTheme(config.theme);
 }
 
+/** The root: every data-hook copy below shares one settings read and one client set-up. */
 export function AppShell() {
+  return (
+    <StartupProvider>
+      <ShellScreen />
+    </StartupProvider>
+  );
+}
+
+function ShellScreen() {
   const { t, i18n } = useTranslation();
   const { config, isInitialLoading, isRedmineReady, saveConfig, getProjects, searchIssuesGlobal } =
     useRedmine();
+  const viewConfig = useViewSettings(config);
   const timer = useTimers();
 
   const [activeTab, setActiveTab] = useState<TabId>("tabrivo");
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [createDialog, setCreateDialog] = useState<CreateDialogState>(CREATE_CLOSED);
   const [projects, setProjects] = useState<Project[]>([]);
+  const [projectsListed, setProjectsListed] = useState(false);
   const [selectedProject, setSelectedProject] = useState<Project | null>(null);
   const [refreshKey, setRefreshKey] = useState(0);
   const [navStack, setNavStack] = useState<NavEntry[]>([]);
@@ -92,22 +105,34 @@ export function AppShell() {
     firstSettingsPending.current = false;
   }, [config, i18n]);
 
-  const lastProjectId = config?.last_project_id ?? null;
-  useEffect(() => {
-    if (!isRedmineReady) return;
+  // The project remembered at start; read when the first list arrives, so that remembering a new
+  // one (the save below) does not fetch the list again.
+  const startProjectId = useRef<number | null | undefined>(undefined);
+  if (startProjectId.current === undefined && config) startProjectId.current = config.last_project_id ?? null;
+
+  const loadProjects = useCallback(() => {
     getProjects()
       .then((list: Project[] | null) => {
         if (!list) return;
+        setProjectsListed(true);
         const held = heldProjects.current;
         if (JSON.stringify(held) === JSON.stringify(list)) return;
         heldProjects.current = list;
         setProjects(list);
         if (held.length === 0 && list.length > 0) {
-          setSelectedProject(list.find((p) => p.id === lastProjectId) ?? list[0]);
+          setSelectedProject(list.find((p) => p.id === startProjectId.current) ?? list[0]);
         }
       })
-      .catch((error: unknown) => console.error("Error fetching projects:", error));
-  }, [isRedmineReady, refreshKey, lastProjectId, getProjects]);
+      .catch((error: unknown) => {
+        console.error("Error fetching projects:", error);
+      });
+  }, [getProjects]);
+
+  // Effects run children first, so the board, mounted in the same commit, has asked for its issues
+  // before this asks for the project list.
+  useEffect(() => {
+    if (isRedmineReady) loadProjects();
+  }, [isRedmineReady, refreshKey, loadProjects]);
 
   useEffect(() => {
     if (firstSettingsPending.current) return;
@@ -206,6 +231,9 @@ export function AppShell() {
   }
 
   const hasServer = Boolean(config?.url);
+  // Until the list has come, the board shows the remembered project rather than waiting for the list.
+  const boardProjectId =
+    selectedProject?.id ?? (projectsListed ? undefined : (startProjectId.current ?? undefined));
 
   return (
     <div className="flex h-screen flex-col bg-background text-foreground transition-colors duration-300">
@@ -288,13 +316,13 @@ export function AppShell() {
             {activeTab === "tabrivo" && (
               <BoardView
                 refreshKey={refreshKey}
-                projectId={selectedProject?.id}
+                projectId={boardProjectId}
                 timer={timer}
                 onCreateSubtask={(parent) => openCreate(parent, true)}
                 onCreateTask={() => openCreate(null, true)}
                 navStack={navStack}
                 setNavStack={setNavStack}
-                appConfig={config}
+                appConfig={viewConfig}
               />
             )}
             {activeTab === "week" && <WeekView refreshKey={refreshKey} />}
@@ -318,7 +346,7 @@ export function AppShell() {
         open={settingsOpen}
         onOpenChange={setSettingsOpen}
         onSave={saveSettings}
-        initialConfig={config}
+        initialConfig={viewConfig}
       />
       <CreateIssueDialog
         open={createDialog.open}
@@ -338,7 +366,7 @@ export function AppShell() {
         onStartTimer={(issue) => timer.startTimer(issue)}
         onNavigate={setDetailIssueId}
       />
-      <TimerManager timer={timer} config={config} />
+      <TimerManager timer={timer} config={viewConfig} />
     </div>
   );
 }

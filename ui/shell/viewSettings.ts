@@ -1,0 +1,28 @@
+import { useRef } from "react";
+import type { Settings } from "../data/useRedmine";
+
+/** The settings that only say where the user is; the shell stores them as the user moves about. */
+export const PLACE_KEYS = ["last_project_id", "last_nav_stack"] as const;
+
+function withoutPlace(settings: Settings): string {
+  const rest: Record<string, unknown> = { ...settings };
+  for (const key of PLACE_KEYS) delete rest[key];
+  return JSON.stringify(rest);
+}
+
+/** Whether two settings objects differ in anything but the place keys. */
+export function differsBeyondPlace(a: Settings | null, b: Settings | null): boolean {
+  if (a === b) return false;
+  if (!a || !b) return true;
+  return withoutPlace(a) !== withoutPlace(b);
+}
+
+/**
+ * The settings handed to the views and dialogs: the same object for as long as only the place keys
+ * have changed, so that remembering where the user is never reloads what they are looking at.
+ */
+export function useViewSettings(config: Settings | null): Settings | null {
+  const held = useRef(config);
+  if (differsBeyondPlace(held.current, config)) held.current = config;
+  return held.current;
+}
