@@ -12,7 +12,7 @@
 // Prints figures only. Every wait has its own time-out and the whole run is capped.
 //
 //   scripts/bench window [runs]       (takes the sandbox lock and the test environment)
-//   node bench/window.mjs [runs] [--shots DIR] [--skip-idle]
+//   node bench/window.mjs [runs] [--shots DIR [--shots-only]] [--skip-idle]
 // TABRIVO_BUILD picks the build folder (default build/); TABRIVO_BENCH_BINARY overrides the app
 // binary alone (e.g. an older build, with this build's bare window and damage watcher).
 import { spawn } from "node:child_process";
@@ -38,6 +38,7 @@ const RUNS = Number(
 );
 const SHOTS = option("--shots");
 const SKIP_IDLE = flag("--skip-idle");
+const SHOTS_ONLY = flag("--shots-only");
 const APP = process.env.TABRIVO_BENCH_BINARY
   ? resolve(process.env.TABRIVO_BENCH_BINARY)
   : builtBinary;
@@ -573,7 +574,8 @@ try {
       const damage = await watchDamage(driver.env);
       const s = await open(driver, APPS.tabrivo);
       await damage.after(await completeAt(s));
-      await sleep(SETTLE_MS);
+      // Long enough for the shell's own loads and transitions to end.
+      await sleep(3 * SETTLE_MS);
       const file = join(SHOTS, `board-${theme}.png`);
       await shoot(driver.env, file);
       console.log(`screenshot: ${file}`);
@@ -582,7 +584,12 @@ try {
     }
     await configure("light");
   }
+  if (!SHOTS_ONLY) await measure(driver);
+} finally {
+  driver.stop();
+}
 
+async function measure(driver) {
   // One start of each first, so every measured one finds the store and WebKit's caches as a user would.
   for (const k of Object.keys(APPS))
     await once(driver, k, { idle: false, drags: 0 });
@@ -609,6 +616,4 @@ try {
   console.log(
     "(process start has 10 ms resolution; each app runs under WebDriver automation)",
   );
-} finally {
-  driver.stop();
 }
