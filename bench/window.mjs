@@ -17,7 +17,7 @@
 // binary alone (e.g. an older build, with this build's bare window and damage watcher).
 import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, readFileSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { basename, join, resolve } from "node:path";
 import {
   build,
   binary as builtBinary,
@@ -133,6 +133,7 @@ function kind(proc) {
     /* gone */
   }
   if (name === "bench_bare_window") return "bare";
+  if (name === basename(APP)) return "tabrivo";
   return name.replace(/^WebKit(\w+)Process$/, (_, k) => k.toLowerCase());
 }
 
@@ -173,7 +174,7 @@ const APPS = {
     name: "Tabrivo",
     binary: APP,
     args: ["--automation"],
-    comm: "tabrivo",
+    comm: basename(APP).slice(0, 15),
   },
   bare: {
     name: "BareWindow",
