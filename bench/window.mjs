@@ -12,12 +12,13 @@
 // Prints figures only. Every wait has its own time-out and the whole run is capped.
 //
 //   scripts/bench window [runs]       (takes the sandbox lock and the test environment)
-//   node bench/window.mjs [runs] [--shots DIR] [--skip-idle]
+//   node bench/window.mjs [runs] [--shots DIR [--shots-only]] [--skip-idle]
 // TABRIVO_BUILD picks the build folder (default build/); TABRIVO_BENCH_BINARY overrides the app
-// binary alone (e.g. an older build, with this build's bare window and damage watcher).
+// binary alone (e.g. an older build, with this build's bare window and damage watcher);
+// TABRIVO_BENCH_BASELINE adds a second app binary to the same rounds, to compare two builds.
 import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, readFileSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { basename, join, resolve } from "node:path";
 import {
   build,
   binary as builtBinary,
@@ -38,9 +39,14 @@ const RUNS = Number(
 );
 const SHOTS = option("--shots");
 const SKIP_IDLE = flag("--skip-idle");
+const SHOTS_ONLY = flag("--shots-only");
 const APP = process.env.TABRIVO_BENCH_BINARY
   ? resolve(process.env.TABRIVO_BENCH_BINARY)
   : builtBinary;
+// Another app binary (an older build, say) measured in the same rounds, so both meet the same load.
+const BASELINE = process.env.TABRIVO_BENCH_BASELINE
+  ? resolve(process.env.TABRIVO_BENCH_BASELINE)
+  : null;
 const BARE = join(build, "bench", "bench_bare_window");
 const WATCH = join(build, "bench", "bench_damage_watch");
 const URL_ = process.env.TABRIVO_REDMINE_URL;
@@ -52,7 +58,7 @@ const IDLE_MS = 60_000;
 const DRAGS = 3;
 const STATUSES = [1, 2, 4, 3];
 
-for (const f of [APP, BARE, WATCH])
+for (const f of [APP, BARE, WATCH, ...(BASELINE ? [BASELINE] : [])])
   if (!existsSync(f)) throw new Error(`${f} is missing: build first`);
 if (!URL_ || !KEY) {
   console.error(
@@ -132,6 +138,8 @@ function kind(proc) {
     /* gone */
   }
   if (name === "bench_bare_window") return "bare";
+  if (name === basename(APP) || (BASELINE && name === basename(BASELINE)))
+    return "tabrivo";
   return name.replace(/^WebKit(\w+)Process$/, (_, k) => k.toLowerCase());
 }
 
@@ -172,7 +180,7 @@ const APPS = {
     name: "Tabrivo",
     binary: APP,
     args: ["--automation"],
-    comm: "tabrivo",
+    comm: basename(APP).slice(0, 15),
   },
   bare: {
     name: "BareWindow",
@@ -191,7 +199,15 @@ const LABEL = {
   tabrivo: "tabrivo",
   bare: "bare (defaults)",
   bareOff: "bare (acceleration off)",
+  baseline: "tabrivo (baseline)",
 };
+if (BASELINE)
+  APPS.baseline = {
+    ...APPS.tabrivo,
+    binary: BASELINE,
+    comm: basename(BASELINE).slice(0, 15),
+  };
+const isApp = (k) => k === "tabrivo" || k === "baseline";
 
 async function open(driver, app) {
   const before = new Set(processes().map((p) => p.pid));
@@ -483,11 +499,12 @@ function report(results) {
         );
     }
   }
-  const drags = results.tabrivo.flatMap((r) =>
-    r.dragged.map((d, i) => ({ ...d, i })),
-  );
-  if (drags.length) {
-    console.log("dragging a card across every column and back (tabrivo):");
+  for (const k of keys.filter(isApp)) {
+    const drags = results[k].flatMap((r) =>
+      r.dragged.map((d, i) => ({ ...d, i })),
+    );
+    if (!drags.length) continue;
+    console.log(`dragging a card across every column and back (${LABEL[k]}):`);
     for (const [label, pick] of [
       ["first drag after start", (d) => d.i === 0],
       ["later drags", (d) => d.i > 0],
@@ -573,7 +590,8 @@ try {
       const damage = await watchDamage(driver.env);
       const s = await open(driver, APPS.tabrivo);
       await damage.after(await completeAt(s));
-      await sleep(SETTLE_MS);
+      // Long enough for the shell's own loads and transitions to end.
+      await sleep(3 * SETTLE_MS);
       const file = join(SHOTS, `board-${theme}.png`);
       await shoot(driver.env, file);
       console.log(`screenshot: ${file}`);
@@ -582,18 +600,23 @@ try {
     }
     await configure("light");
   }
+  if (!SHOTS_ONLY) await measure(driver);
+} finally {
+  driver.stop();
+}
 
+async function measure(driver) {
   // One start of each first, so every measured one finds the store and WebKit's caches as a user would.
   for (const k of Object.keys(APPS))
     await once(driver, k, { idle: false, drags: 0 });
-  const results = { bare: [], bareOff: [], tabrivo: [] };
+  const results = Object.fromEntries(Object.keys(APPS).map((k) => [k, []]));
   for (let round = 0; round < RUNS; round++) {
     const order = Object.keys(results);
     for (let i = 0; i < round % order.length; i++) order.push(order.shift());
     for (const k of order) {
       const r = await once(driver, k, {
         idle: round === 0 && !SKIP_IDLE,
-        drags: k === "tabrivo" ? DRAGS : 0,
+        drags: isApp(k) ? DRAGS : 0,
       });
       results[k].push(r);
       const d = r.dragged
@@ -609,6 +632,4 @@ try {
   console.log(
     "(process start has 10 ms resolution; each app runs under WebDriver automation)",
   );
-} finally {
-  driver.stop();
 }

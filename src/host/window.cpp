@@ -16,6 +16,7 @@
 #include "host/bridge.h"
 #include "host/context.h"
 #include "host/host.h"
+#include "platform/gpu.h"
 #include "platform/open.h"
 #include "platform/paths.h"
 
@@ -308,6 +309,9 @@ class WindowApp final : public Application, public App {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    // On a software GL renderer WebKit's GPU compositing is its slowest path: paint on the CPU then.
+    if (!platform::gpu_compositing_here())
+      webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager",
                                          content, "settings", settings, "is-controlled-by-automation",
