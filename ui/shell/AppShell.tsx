@@ -27,15 +27,8 @@ import {
 } from "./projectPicker";
 import { ProjectPicker } from "./ProjectPicker";
 import { CreateIssueDialog } from "../issues/CreateIssueDialog";
-import {
-  AnalyticsView,
-  IssueDetailDialog,
-  ProjectsExplorer,
-  TimerManager,
-  WeekView,
-  useTimers,
-  type TimerTask,
-} from "./seams";
+import { IssueDetailDialog } from "../issues/IssueDetailDialog";
+import { AnalyticsView, ProjectsExplorer, TimerManager, WeekView, useTimers, type TimerTask } from "./seams";
 
 const SEARCH_DELAY_MS = 500;
 const REMEMBER_DELAY_MS = 1000;

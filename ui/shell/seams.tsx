@@ -18,16 +18,4 @@ export function AnalyticsView(_props: { refreshKey: number }) {
   return <ViewPlaceholder titleKey="app.analytics" />;
 }
 
-export interface IssueDetailDialogProps {
-  issueId: number | null;
-  open: boolean;
-  onOpenChange: (open: boolean) => void;
-  onStartTimer: (task: TimerTask) => void;
-  onNavigate: (issueId: number) => void;
-}
-
-export function IssueDetailDialog(_props: IssueDetailDialogProps) {
-  return null;
-}
-
 export { TimerManager } from "../time/TimerManager";
