@@ -71,9 +71,10 @@ struct CommandRow {
 };
 
 // Each module lists its own commands; the dispatcher serves their union.
-std::span<const CommandRow> utility_commands();  // lib/utility_commands.cpp
-std::span<const CommandRow> store_commands();    // lib/store_commands.cpp
-std::span<const CommandRow> redmine_commands();  // lib/redmine_commands.cpp
+std::span<const CommandRow> utility_commands();     // lib/utility_commands.cpp
+std::span<const CommandRow> store_commands();       // lib/store_commands.cpp
+std::span<const CommandRow> redmine_commands();     // lib/redmine_commands.cpp
+std::span<const CommandRow> attachment_commands();  // lib/attachment_commands.cpp
 
 // Starts the command named by inv.cmd inline or as a task and returns true, or
 // returns false at once when no command bears that name.
@@ -82,7 +83,7 @@ bool dispatch_command(Invocation&& inv, const CommandEnv& env);
 // The same over a table of one's own (exact, case-sensitive name match).
 bool dispatch_command_in(std::span<const CommandRow> table, Invocation&& inv, const CommandEnv& env);
 
-// The union of the three modules' rows, in module order.
+// The union of the modules' rows, in module order.
 std::span<const CommandRow> all_commands();
 
 // Every name the front-end may call, each once.

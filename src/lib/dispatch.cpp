@@ -41,6 +41,7 @@ constexpr std::string_view kExpectedNames[] = {
     "open_logs_velk",
     "open_browser",
     "save_file_native",
+    "run_quarn_command",
 };
 
 // Every handled invocation gets exactly one reply, also when its command throws
@@ -58,7 +59,7 @@ std::span<const std::string_view> expected_command_names() { return kExpectedNam
 std::span<const CommandRow> all_commands() {
   static const std::vector<CommandRow> rows = [] {
     std::vector<CommandRow> all;
-    for (auto part : {utility_commands(), store_commands(), redmine_commands()})
+    for (auto part : {utility_commands(), store_commands(), redmine_commands(), attachment_commands()})
       all.insert(all.end(), part.begin(), part.end());
     return all;
   }();

@@ -12,7 +12,9 @@ Status open_uri(const std::string& uri) {
   return make_error(std::move(text));
 }
 
-Status open_folder(const std::filesystem::path& path) {
+namespace {
+
+Status open_path(const std::filesystem::path& path) {
   GError* err = nullptr;
   gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &err);
   if (uri == nullptr) {
@@ -24,5 +26,11 @@ Status open_folder(const std::filesystem::path& path) {
   g_free(uri);
   return st;
 }
+
+}  // namespace
+
+Status open_folder(const std::filesystem::path& path) { return open_path(path); }
+
+Status open_file(const std::filesystem::path& path) { return open_path(path); }
 
 }  // namespace tabrivo::platform

@@ -14,4 +14,7 @@ Status open_uri(const std::string& uri);
 // Shows the folder at `path` in the default file browser.
 Status open_folder(const std::filesystem::path& path);
 
+// Opens the file at `path` with the default handler of its type.
+Status open_file(const std::filesystem::path& path);
+
 }  // namespace tabrivo::platform

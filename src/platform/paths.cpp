@@ -37,4 +37,12 @@ Result<std::filesystem::path> app_data_dir(std::string_view identifier) {
   return base / std::filesystem::path(identifier);
 }
 
+Result<std::filesystem::path> app_cache_dir(std::string_view identifier) {
+  const std::filesystem::path base = xdg_base_dir(XdgBase::Cache);
+  if (base.empty()) {
+    return make_error("unknown path: neither XDG_CACHE_HOME nor HOME is set to an absolute folder");
+  }
+  return base / std::filesystem::path(identifier);
+}
+
 }  // namespace tabrivo::platform

@@ -25,4 +25,9 @@ std::filesystem::path xdg_base_dir(XdgBase which, const std::filesystem::path& h
 // Fails when neither XDG_DATA_HOME nor HOME names an absolute folder. Creates nothing.
 Result<std::filesystem::path> app_data_dir(std::string_view identifier = kAppIdentifier);
 
+// The per-user cache directory of the application `identifier`: $XDG_CACHE_HOME, or
+// ~/.cache when that is unset or not absolute, joined with the identifier. Fails
+// like app_data_dir. Creates nothing.
+Result<std::filesystem::path> app_cache_dir(std::string_view identifier = kAppIdentifier);
+
 }  // namespace tabrivo::platform

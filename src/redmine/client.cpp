@@ -1,6 +1,9 @@
 #include "redmine/client.h"
 
+#include <curl/curl.h>
+
 #include <limits>
+#include <optional>
 #include <set>
 
 #include "base/json_describe.h"
@@ -246,6 +249,75 @@ Result<HttpResponse> RedmineClient::send(HttpMethod method, std::string_view pat
     text = wrapped.dump(-1, ' ', false, json::error_handler_t::replace);
   }
   return client_.send(method, target, member != nullptr ? &text : nullptr, read);
+}
+
+namespace {
+
+struct UrlParts {
+  std::string scheme, host, port, path;
+  bool has_user = false;
+};
+
+std::string url_part(CURLU* u, CURLUPart part, unsigned flags = 0) {
+  char* out = nullptr;
+  if (curl_url_get(u, part, &out, flags) != CURLUE_OK || out == nullptr) return {};
+  std::string s(out);
+  curl_free(out);
+  return s;
+}
+
+std::string lower_ascii(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+// The parts that decide where a request goes, as libcurl itself reads the address
+// (dot segments resolved, default port filled in); nullopt when it reads none.
+std::optional<UrlParts> parse_url(std::string_view url) {
+  CURLU* u = curl_url();
+  if (u == nullptr) return std::nullopt;
+  std::optional<UrlParts> parts;
+  if (curl_url_set(u, CURLUPART_URL, std::string(url).c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+    parts = UrlParts{
+        lower_ascii(url_part(u, CURLUPART_SCHEME)),
+        lower_ascii(url_part(u, CURLUPART_HOST)),
+        url_part(u, CURLUPART_PORT, CURLU_DEFAULT_PORT),
+        url_part(u, CURLUPART_PATH),
+        !url_part(u, CURLUPART_USER).empty() || !url_part(u, CURLUPART_PASSWORD).empty(),
+    };
+  }
+  curl_url_cleanup(u);
+  if (parts && (parts->host.empty() || (parts->scheme != "http" && parts->scheme != "https"))) {
+    return std::nullopt;
+  }
+  return parts;
+}
+
+}  // namespace
+
+bool RedmineClient::serves(std::string_view url) const {
+  std::optional<UrlParts> base = parse_url(url_);
+  std::optional<UrlParts> target = parse_url(url);
+  if (!base || !target || target->has_user) return false;
+  if (base->scheme != target->scheme || base->host != target->host || base->port != target->port) {
+    return false;
+  }
+  std::string_view root = without_trailing_slashes(base->path);
+  std::string_view path = target->path;
+  return path.starts_with(root) && (path.size() == root.size() || path[root.size()] == '/');
+}
+
+Result<HttpResponse> RedmineClient::fetch_file(std::string_view url, std::size_t max_bytes) {
+  if (!serves(url))
+    return make_error("refused: the address does not belong to the configured Redmine server");
+  Result<HttpResponse> r =
+      client_.send(HttpMethod::Get, std::string(url), nullptr, BodyRead::SuccessOnly, max_bytes);
+  if (!r) return r;
+  if (!is_success(r->status)) return std::move(handle_response(std::move(*r))).take_error();
+  if (r->body_error) return make_error(std::move(*r->body_error));
+  return r;
 }
 
 Result<json> RedmineClient::get_checked(std::string_view path, const QueryPairs& query) {

@@ -2,6 +2,7 @@
 // The connection to one Redmine server: its address, the API key and one HTTP
 // client. Every request operation sends, checks and reads; the caller holds the
 // Redmine lock over it.
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -103,6 +104,16 @@ class RedmineClient {
                                                   const std::string& user_id);
   Result<TimeEntry> log_time(const json& time_entry);
   Status update_time_entry(std::int32_t time_entry_id, const json& time_entry);
+
+  // Whether `url` lies on this client's server: the same scheme, host and port as
+  // the base address, a path within its base path, and no user information. Only
+  // such addresses may receive the API key.
+  bool serves(std::string_view url) const;
+
+  // A file of the server by its absolute address (an attachment's `content_url`).
+  // An address that the server does not serve is refused before any connection;
+  // a body over `max_bytes` fails. A status outside 200-299 becomes its error code.
+  Result<HttpResponse> fetch_file(std::string_view url, std::size_t max_bytes);
 
   // The raw exchange under the operations above: the base address without its
   // trailing "/" followed by `path` and the query; `body` wrapped in `member`.

@@ -2,8 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "base/text.h"
@@ -77,7 +79,20 @@ struct Exchange {
   bool empty_by_length = false;  // and announces "Content-Length: 0"
   bool headers_done = false;     // the final response's headers are complete
   bool stopped_for_status = false;
+  std::size_t max_body = 0;  // 0: no limit
+  bool too_large = false;
 };
+
+// A "Content-Length" value as a byte count; nullopt when it is no plain number.
+std::optional<std::uint64_t> length_value(std::string_view v) {
+  if (v.empty() || v.size() > 19) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return n;
+}
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto* x = static_cast<Exchange*>(user);
@@ -113,13 +128,25 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   if (ascii_istarts_with(line, "location:")) {
     x->has_location = !trim_header_value(line.substr(9)).empty();
   } else if (ascii_istarts_with(line, "content-length:")) {
-    x->empty_by_length = trim_header_value(line.substr(15)) == "0";
+    std::string_view value = trim_header_value(line.substr(15));
+    x->empty_by_length = value == "0";
+    // An announced length over the limit stops the transfer before any body byte.
+    std::optional<std::uint64_t> length = length_value(value);
+    bool success = x->header_status >= 200 && x->header_status <= 299;
+    if (x->max_body != 0 && success && length && *length > x->max_body) {
+      x->too_large = true;
+      return 0;
+    }
   }
   return len;
 }
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* x = static_cast<Exchange*>(user);
+  if (x->max_body != 0 && x->body.size() + size * count > x->max_body) {
+    x->too_large = true;
+    return 0;
+  }
   x->body.append(data, size * count);
   return size * count;
 }
@@ -185,7 +212,7 @@ Result<HttpClient> HttpClient::create(const std::vector<std::string>& headers) {
 double HttpClient::last_transfer_seconds() const { return h_->last_seconds; }
 
 Result<HttpResponse> HttpClient::send(HttpMethod method, const std::string& url, const std::string* body,
-                                      BodyRead read) {
+                                      BodyRead read, std::size_t max_body) {
   CURL* easy = h_->easy;
   curl_easy_reset(easy);  // keeps the open connections
   h_->last_seconds = 0;
@@ -202,6 +229,7 @@ Result<HttpResponse> HttpClient::send(HttpMethod method, const std::string& url,
   char errbuf[CURL_ERROR_SIZE] = {0};
   Exchange x;
   x.read = read;
+  x.max_body = max_body;
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_CURLU, u.u);
@@ -248,6 +276,10 @@ Result<HttpResponse> HttpClient::send(HttpMethod method, const std::string& url,
   curl_off_t micros = 0;
   if (curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &micros) == CURLE_OK) h_->last_seconds = micros / 1e6;
 
+  if (x.too_large) {
+    return make_error("reply too large: the body exceeds the limit of " + std::to_string(max_body) +
+                      " bytes");
+  }
   if (rc != CURLE_OK && !x.stopped_for_status && !x.headers_done) {
     return make_error(transport_error_text(rc, errbuf));
   }

@@ -2,6 +2,7 @@
 // One libcurl handle with fixed defaults: the HTTP client of one Redmine
 // connection. Connections stay open in the handle's cache between requests, so
 // the client must be used by one thread at a time (the Redmine lock sees to it).
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,9 +39,10 @@ class HttpClient {
   ~HttpClient();
 
   // Sends one request; `body` (JSON text) only for POST and PUT. Fails with the
-  // transport's text when the URL is unusable or no reply status arrives.
-  Result<HttpResponse> send(HttpMethod method, const std::string& url, const std::string* body,
-                            BodyRead read);
+  // transport's text when the URL is unusable or no reply status arrives, and, when
+  // `max_body` is not 0, as soon as the reply body is known to exceed that many bytes.
+  Result<HttpResponse> send(HttpMethod method, const std::string& url, const std::string* body, BodyRead read,
+                            std::size_t max_body = 0);
 
   // Seconds from the start of the last request until its reply was read whole.
   double last_transfer_seconds() const;

@@ -59,7 +59,7 @@ TEST(Dispatch, OnlyTheExactWholeNameSelectsACommand) {
   for (const char* name :
        {"GET_CONFIG_VELK", "get_config_velk ", " get_config_velk", "get_config", "Get_Config_Velk",
         "OPEN_BROWSER", "open_browser ", "open_browse", "open_browser_velk", "save_file_nativ",
-        "save_file_native\n", "run_quarn_command", "", "plugin:fs|write_file"}) {
+        "save_file_native\n", "Run_Quarn_Command", "run_quarn_commands", "", "plugin:fs|write_file"}) {
     Probe probe;
     Invocation inv =
         probe.invocation(name, json{{"url", "x"}, {"path", "/nonexistent/x"}, {"data", json::array()}});
@@ -185,11 +185,11 @@ TEST(Dispatch, TheUtilityCommandsStartAsTheyMust) {
                                                        {"open_logs_velk", Start::Task}}));
 }
 
-TEST(Dispatch, TheExpectedNamesAreThirtyFourDistinctNames) {
+TEST(Dispatch, TheExpectedNamesAreThirtyFiveDistinctNames) {
   const auto names = expected_command_names();
   const std::set<std::string_view> distinct(names.begin(), names.end());
-  EXPECT_EQ(names.size(), 34u);
-  EXPECT_EQ(distinct.size(), 34u);
+  EXPECT_EQ(names.size(), 35u);
+  EXPECT_EQ(distinct.size(), 35u);
   for (auto n : names) {
     EXPECT_GE(n.size(), 12u) << n;
     EXPECT_LE(n.size(), 24u) << n;
@@ -209,7 +209,7 @@ TEST(Dispatch, RegisteredCommandsAreDistinctExpectedNamesWithTheirStart) {
   }
 }
 
-TEST(Dispatch, TheUnionIsExactlyTheThirtyFourNames) {
+TEST(Dispatch, TheUnionIsExactlyTheThirtyFiveNames) {
   std::set<std::string_view> registered;
   for (const auto& row : all_commands()) registered.insert(row.name);
   std::string missing;
@@ -221,7 +221,7 @@ TEST(Dispatch, TheUnionIsExactlyTheThirtyFourNames) {
     GTEST_SKIP() << "not registered yet: " << missing;
   }
   EXPECT_EQ(missing, "");
-  EXPECT_EQ(registered.size(), 34u);
+  EXPECT_EQ(registered.size(), 35u);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BoardViewProps } from "../board/BoardView";
 import { i18n } from "../i18n";
 import { HIDDEN_PROJECTS_KEY, PROJECT_ORDER_KEY } from "./projectPicker";
-import type { IssueDetailDialogProps } from "./seams";
+import type { IssueDetailDialogProps } from "../issues/IssueDetailDialog";
 import {
   baseSettings,
   configuredFake,
@@ -29,8 +29,7 @@ vi.mock("../board/BoardView", () => ({
     return <div data-testid="board">board {props.projectId}</div>;
   },
 }));
-vi.mock("./seams", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("./seams")>()),
+vi.mock("../issues/IssueDetailDialog", () => ({
   IssueDetailDialog: (props: IssueDetailDialogProps) => {
     seen.detail = props;
     return null;

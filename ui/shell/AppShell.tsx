@@ -30,14 +30,8 @@ import {
 import { ProjectPicker } from "./ProjectPicker";
 import { CreateIssueDialog } from "../issues/CreateIssueDialog";
 import { useViewSettings } from "./viewSettings";
-import {
-  IssueDetailDialog,
-  ProjectsExplorer,
-  TimerManager,
-  WeekView,
-  useTimers,
-  type TimerTask,
-} from "./seams";
+import { IssueDetailDialog } from "../issues/IssueDetailDialog";
+import { ProjectsExplorer, TimerManager, WeekView, useTimers, type TimerTask } from "./seams";
 
 const SEARCH_DELAY_MS = 500;
 const REMEMBER_DELAY_MS = 1000;

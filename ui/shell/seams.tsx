@@ -13,16 +13,4 @@ export { WeekView } from "../time/WeekView";
 
 export { ProjectsExplorer } from "../projects/ProjectsExplorer";
 
-export interface IssueDetailDialogProps {
-  issueId: number | null;
-  open: boolean;
-  onOpenChange: (open: boolean) => void;
-  onStartTimer: (task: TimerTask) => void;
-  onNavigate: (issueId: number) => void;
-}
-
-export function IssueDetailDialog(_props: IssueDetailDialogProps) {
-  return null;
-}
-
 export { TimerManager } from "../time/TimerManager";
