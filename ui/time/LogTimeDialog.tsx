@@ -51,14 +51,17 @@ interface Form {
 
 const EMPTY_FORM: Form = { issue_id: "", hours: "", activity_id: "", comments: "" };
 
-export function LogTimeDialog({
-  open,
-  onOpenChange,
-  date,
-  task,
-  onLogged,
-  timeEntryToEdit,
-}: LogTimeDialogProps) {
+/**
+ * Every board card holds one of these, closed; its data hook and lists are only set up once it
+ * has been opened, and then kept, so a closing dialog still animates out.
+ */
+export function LogTimeDialog(props: LogTimeDialogProps) {
+  const [opened, setOpened] = useState(props.open);
+  if (props.open && !opened) setOpened(true);
+  return opened ? <LogTimeForm {...props} /> : null;
+}
+
+function LogTimeForm({ open, onOpenChange, date, task, onLogged, timeEntryToEdit }: LogTimeDialogProps) {
   const { t } = useTranslation();
   const locale = useDateLocale();
   const redmine = useRedmine();

@@ -135,7 +135,12 @@ export function TimerManager({ timer, config: shellConfig }: TimerManagerProps) 
   return (
     <TooltipProvider>
       {timers.length > 0 && (
-        <div ref={stackButton} className="fixed right-6 bottom-6 z-50" data-testid="timer-manager">
+        // Narrow windows keep their tab bar at the bottom, so the stack sits above it.
+        <div
+          ref={stackButton}
+          className="fixed right-6 bottom-20 z-50 md:bottom-6"
+          data-testid="timer-manager"
+        >
           <TimerStack
             timers={timers}
             onPause={pauseTimer}

@@ -86,7 +86,7 @@ export function TimerStack({ timers, onReorder, t, ...callbacks }: TimerStackPro
           <Clock className="size-6" aria-hidden />
           <span
             aria-hidden
-            className="absolute -top-1 -right-1 flex size-5 items-center justify-center rounded-full bg-primary text-[10px] font-bold text-primary-foreground"
+            className="absolute -top-1 -right-1 flex size-5 items-center justify-center rounded-full border-2 border-background bg-primary text-[10px] font-bold text-primary-foreground"
             data-testid="timer-count"
           >
             {timers.length}
@@ -95,7 +95,7 @@ export function TimerStack({ timers, onReorder, t, ...callbacks }: TimerStackPro
             <span
               aria-hidden
               data-testid="timer-running-dot"
-              className="absolute top-0 right-0 size-3 animate-pulse rounded-full border-2 border-background bg-green-500"
+              className="absolute -top-0.5 right-4 size-3 animate-pulse rounded-full border-2 border-background bg-green-500"
             />
           )}
         </button>
