@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <regex>
 
 #include "lib/logging.h"
@@ -237,6 +238,45 @@ TEST_F(Startup, ASecondStartEmptiesTheLogAndRestoresEmptiedDefaults) {
   // An ALTER would have rewritten the stored CREATE text.
   EXPECT_EQ(query(db, "SELECT name, sql FROM sqlite_master ORDER BY name"), schema);
   expect_default_store(db);
+}
+
+// The permission bits of a path, as octal text ("700").
+std::string mode_of(const fs::path& p) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%o",
+                static_cast<unsigned>(fs::status(p).permissions() & fs::perms::mask));
+  return text;
+}
+
+TEST_F(Startup, TheDataFolderAndItsFilesAreTheUsersAlone) {
+  run_until_started([](const std::string&) { return true; });
+  const fs::path db = data() / "tabrivo.db";
+  const fs::path log = data() / "logs" / "app.log";
+  for (const auto& [path, mode] :
+       {std::pair{data(), "700"}, {data() / "logs", "700"}, {db, "600"}, {log, "600"}}) {
+    EXPECT_EQ(mode_of(path), mode) << path << " after the first start";
+  }
+
+  // A store that an earlier version left readable by others is mended at start.
+  const fs::path extra = data() / "webview" / "localstorage";
+  fs::create_directories(extra);
+  test::write_file(extra / "data.sqlite3", "x");
+  const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                    fs::perms::others_read | fs::perms::others_exec;
+  const auto readable =
+      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+  for (const fs::path& folder : {data(), data() / "logs", extra}) fs::permissions(folder, open);
+  for (const fs::path& file : {db, log, extra / "data.sqlite3"}) fs::permissions(file, readable);
+  test::write_file(log, "a line of an earlier run\n");
+  run_until_started([](const std::string& text) { return text.find("earlier run") == std::string::npos; });
+  for (const auto& [path, mode] : {std::pair{data(), "700"},
+                                   {data() / "logs", "700"},
+                                   {extra, "700"},
+                                   {db, "600"},
+                                   {log, "600"},
+                                   {extra / "data.sqlite3", "600"}}) {
+    EXPECT_EQ(mode_of(path), mode) << path << " after a start on an open store";
+  }
 }
 
 TEST_F(Startup, AFileNamedLogsEndsTheStartAfterTheStoreIsOpen) {
