@@ -19,6 +19,7 @@
 #include "host/bridge.h"
 #include "host/context.h"
 #include "host/host.h"
+#include "host/single_instance.h"
 #include "platform/gpu.h"
 #include "platform/open.h"
 #include "platform/paths.h"
@@ -236,6 +237,11 @@ class WindowApp final : public Application, public App {
   }
 
   [[noreturn]] void run() override {
+    if (!claim_instance()) {
+      std::puts("Tabrivo is already running: its window was brought to the front");
+      std::fflush(nullptr);
+      std::_Exit(0);
+    }
     g_idle_add_full(
         G_PRIORITY_HIGH,
         [](gpointer p) -> gboolean {
@@ -247,6 +253,18 @@ class WindowApp final : public Application, public App {
     std::fflush(nullptr);
     // Worker threads may still be inside a request; nothing is left to save.
     std::_Exit(0);
+  }
+
+  // The first start keeps running; a later one on the same data folder brings its
+  // window to the front.
+  bool claim_instance() {
+    auto dir = app_data_dir();
+    if (!dir) return true;  // the start fails on it later, with its own message
+    return claim_single_instance(instance_id(context_->config.identifier, *dir), [this] {
+      if (window_ == nullptr) return;
+      gtk_window_present(GTK_WINDOW(window_));
+      g_message("a second start handed over to this window");
+    });
   }
 
   Result<std::filesystem::path> app_data_dir() const override {

@@ -1,6 +1,7 @@
 #include "lib/app.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +72,8 @@ void fail_startup(std::string_view message) {
   std::fwrite(message.data(), 1, message.size(), stderr);
   std::fputc('\n', stderr);
   std::fflush(nullptr);
+  // A desktop user sees no terminal: the message also comes up in a window.
+  if (gettid() == getpid()) host::show_startup_failure(message);
   // No destructors: worker and toolkit threads may still be running.
   std::_Exit(101);
 }
