@@ -95,6 +95,7 @@ void finish_with(WebKitURISchemeRequest* request, guint status, const char* reas
   soup_message_headers_set_content_type(headers, type.c_str(), params);
   if (params != nullptr) g_hash_table_unref(params);
   soup_message_headers_replace(headers, "Cache-Control", "no-cache");
+  soup_message_headers_replace(headers, "Content-Security-Policy", kContentSecurityPolicy);
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

@@ -1,10 +1,12 @@
 #!/usr/bin/env node
 // The command bridge of the real window against hostile page messages: deep nesting is
-// refused before anything copies it, and a 100 MB message is refused by size while a
-// small command sent right after it still answers (its latency is printed).
+// refused before anything copies it, a 100 MB message is refused by size while a small
+// command sent right after it still answers at once (its latency is printed), and the
+// page's own policy keeps it from reaching any other origin.
 //
 //   node tests/webdriver/bridge-limits.webdriver.mjs   (TABRIVO_BUILD picks the build folder)
 import { existsSync } from "node:fs";
+import { createServer } from "node:http";
 import { binary, Session, startDriver } from "./driver.mjs";
 
 const WHOLE_RUN_MS = 150_000;
@@ -113,6 +115,36 @@ async function main() {
         throw new Error(`small reply ${figures.small}`);
       if (figures.smallMs > SMALL_REPLY_BOUND_MS)
         throw new Error(`small command took ${figures.smallMs} ms`);
+    },
+  );
+
+  await step(
+    "a page fetch to another origin is blocked by the policy",
+    async () => {
+      let hits = 0;
+      const server = createServer((req, res) => {
+        hits++;
+        res
+          .writeHead(200, { "access-control-allow-origin": "*" })
+          .end("reached");
+      });
+      await new Promise((r) => server.listen(0, "127.0.0.1", r));
+      try {
+        const outcome = await app.asyncScript(
+          `const done = arguments[arguments.length - 1];
+         fetch(arguments[0]).then((r) => r.text()).then((t) => done("fetched: " + t), (e) => done("blocked: " + e));`,
+          [`http://127.0.0.1:${server.address().port}/probe`],
+        );
+        if (!outcome.startsWith("blocked")) throw new Error(outcome);
+        if (hits !== 0)
+          throw new Error(`the other origin saw ${hits} requests`);
+        const policy = await app.script(
+          "return document.querySelectorAll('style').length > 0 || document.styleSheets.length > 0;",
+        );
+        if (!policy) throw new Error("the page has no styles under the policy");
+      } finally {
+        server.close();
+      }
     },
   );
 }
