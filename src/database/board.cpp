@@ -53,16 +53,13 @@ Result<json> get_columns(sqlite3* db) {
 Status save_columns(sqlite3* db, const json& columns) {
   if (!columns.is_array()) return make_error("the columns must be a list");
   // The whole list is checked while the old columns still stand: a column
-  // without a text id or title, or an id given twice, could not be stored.
+  // without a text id, or an id given twice, could not be stored. (What else
+  // the engine refuses rolls the whole save back.)
   std::set<std::string> ids;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const json* id = member(columns[i], "id");
     if (id == nullptr || !id->is_string()) {
       return make_error("column " + std::to_string(i) + " has no text `id`");
-    }
-    const json* title = member(columns[i], "title");
-    if (title == nullptr || !title->is_string()) {
-      return make_error("column " + std::to_string(i) + " has no text `title`");
     }
     if (!ids.insert(id->get<std::string>()).second) {
       return make_error("column " + std::to_string(i) + " repeats the id `" + id->get<std::string>() + "`");

@@ -14,8 +14,8 @@ namespace tabrivo {
 Result<nlohmann::json> get_columns(sqlite3* db);
 // Replaces every column with the elements of `columns` (a JSON array), each
 // numbered by its position, in one transaction. Refuses, before anything is
-// deleted, a list with an element whose `id` or `title` is not a string or
-// whose `id` an earlier element has.
+// deleted, a list with an element whose `id` is not a string or is the `id`
+// of an earlier element.
 Status save_columns(sqlite3* db, const nlohmann::json& columns);
 
 // One member per stored priority, keyed by its id in decimal.

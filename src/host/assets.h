@@ -11,6 +11,14 @@
 
 namespace tabrivo::host {
 
+// The policy every served page runs under: nothing but the application's own
+// origin (Redmine is reached natively, never from the page), images also from
+// data: addresses for previews, and inline styles for the <style> elements the
+// interface's component libraries add at run time.
+inline constexpr const char* kContentSecurityPolicy =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
+    "connect-src 'self'; object-src 'none'; base-uri 'self'; form-action 'none'; frame-ancestors 'none'";
+
 struct Asset {
   std::string bytes;
   std::string_view mime_type;  // with "; charset=utf-8" for text

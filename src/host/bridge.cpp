@@ -7,25 +7,27 @@
 #include "host/host_commands.h"
 
 namespace tabrivo::host {
+
+void run_on_main(std::function<void()> fn) {
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer p) -> gboolean {
+        auto& fn = *static_cast<std::function<void()>*>(p);
+        if (fn) fn();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(fn)),
+      [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
 namespace {
 
 constexpr const char* kNoReply = "the command ended without replying";
 
-struct Delivery {
-  std::function<void(std::string)> deliver;
-  std::string text;
-};
-
 void deliver_on_main(std::function<void(std::string)> deliver, std::string text) {
-  auto* d = new Delivery{std::move(deliver), std::move(text)};
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer p) -> gboolean {
-        auto* d = static_cast<Delivery*>(p);
-        if (d->deliver) d->deliver(std::move(d->text));
-        return G_SOURCE_REMOVE;
-      },
-      d, [](gpointer p) { delete static_cast<Delivery*>(p); });
+  run_on_main([deliver = std::move(deliver), text = std::move(text)]() mutable {
+    if (deliver) deliver(std::move(text));
+  });
 }
 
 std::optional<Plugin> plugin_of(std::string_view module) {
@@ -35,9 +37,43 @@ std::optional<Plugin> plugin_of(std::string_view module) {
   return std::nullopt;  // a core module: always there
 }
 
+// Whether arrays and objects nest deeper than `limit` anywhere in the text;
+// brackets inside strings do not count.
+bool nests_deeper_than(std::string_view text, int limit) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
+std::string request_too_large() {
+  return "invalid bridge message: larger than the " + std::to_string(kMaxRequestBytes >> 20) +
+         " MiB a message may hold";
+}
+
 Result<Invocation> parse_request(std::string_view text) {
+  if (text.size() > kMaxRequestBytes) return make_error(request_too_large());
+  if (nests_deeper_than(text, kMaxRequestNesting)) {
+    return make_error("invalid bridge message: recursion limit exceeded (nested deeper than " +
+                      std::to_string(kMaxRequestNesting) + ")");
+  }
   const json doc = json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) return make_error("invalid bridge message: not a JSON object");
   const auto cmd = doc.find("cmd");

@@ -24,12 +24,25 @@
 
 namespace tabrivo::host {
 
+// The largest request text read, and how deep its arrays and objects may nest:
+// deeper values would overflow the stack of whoever copies or walks them.
+inline constexpr std::size_t kMaxRequestBytes = std::size_t{64} << 20;
+inline constexpr int kMaxRequestNesting = 128;
+
+// The refusal of a request text above kMaxRequestBytes.
+std::string request_too_large();
+
 // Reads one request text into an invocation without a reply function. The failure
-// text is the reply for a malformed request.
+// text is the reply for a malformed request; a text above the size limit or nested
+// deeper than the limit is refused before it is parsed.
 Result<Invocation> parse_request(std::string_view text);
 
 // The reply text of one result.
 std::string reply_text(const Result<json>& result);
+
+// Runs `fn` on the main loop's thread (the default GLib main context): at once when
+// called there, else from the loop's next iteration.
+void run_on_main(std::function<void()> fn);
 
 // A reply function that may be called from any thread: the first call hands the reply
 // text to `deliver` on the main loop's thread (the default GLib main context), later

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "base/invocation.h"
 #include "base/result.h"
@@ -38,6 +39,14 @@ struct AppContext;  // host/context.h
 std::unique_ptr<AppContext> build_app_context(EmbeddedAssetSet assets);
 
 enum class Plugin { FileSystem, Dialogs, Opener };
+
+// The title of the window that shows a start-up failure.
+inline constexpr const char* kStartupFailureTitle = "Tabrivo: start-up failed";
+
+// Shows a start-up failure in a modal error dialog when a display can be opened and
+// returns once it is closed (by its button, or by SIGTERM or SIGINT); returns at
+// once without a display. Main thread only.
+void show_startup_failure(std::string_view message);
 
 // The running application as the setup hook sees it.
 class App {

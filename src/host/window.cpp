@@ -4,10 +4,13 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <asio/post.hpp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -16,6 +19,7 @@
 #include "host/bridge.h"
 #include "host/context.h"
 #include "host/host.h"
+#include "host/single_instance.h"
 #include "platform/gpu.h"
 #include "platform/open.h"
 #include "platform/paths.h"
@@ -53,6 +57,16 @@ bool started_for_automation() {
   return false;
 }
 
+// The length of a script string in UTF-16 units, read without converting the string.
+double script_string_length(JSCValue* string) {
+  JSCValue* length_of = jsc_context_evaluate(jsc_value_get_context(string), "(s) => s.length", -1);
+  JSCValue* length = jsc_value_function_call(length_of, JSC_TYPE_VALUE, string, G_TYPE_NONE);
+  const double n = jsc_value_is_number(length) ? jsc_value_to_double(length) : 0;
+  g_object_unref(length);
+  g_object_unref(length_of);
+  return n;
+}
+
 bool is_app_uri(const char* uri) {
   if (uri == nullptr) return false;
   const std::string_view u(uri);
@@ -81,6 +95,7 @@ void finish_with(WebKitURISchemeRequest* request, guint status, const char* reas
   soup_message_headers_set_content_type(headers, type.c_str(), params);
   if (params != nullptr) g_hash_table_unref(params);
   soup_message_headers_replace(headers, "Cache-Control", "no-cache");
+  soup_message_headers_replace(headers, "Content-Security-Policy", kContentSecurityPolicy);
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -223,6 +238,11 @@ class WindowApp final : public Application, public App {
   }
 
   [[noreturn]] void run() override {
+    if (!claim_instance()) {
+      std::puts("Tabrivo is already running: its window was brought to the front");
+      std::fflush(nullptr);
+      std::_Exit(0);
+    }
     g_idle_add_full(
         G_PRIORITY_HIGH,
         [](gpointer p) -> gboolean {
@@ -234,6 +254,18 @@ class WindowApp final : public Application, public App {
     std::fflush(nullptr);
     // Worker threads may still be inside a request; nothing is left to save.
     std::_Exit(0);
+  }
+
+  // The first start keeps running; a later one on the same data folder brings its
+  // window to the front.
+  bool claim_instance() {
+    auto dir = app_data_dir();
+    if (!dir) return true;  // the start fails on it later, with its own message
+    return claim_single_instance(instance_id(context_->config.identifier, *dir), [this] {
+      if (window_ == nullptr) return;
+      gtk_window_present(GTK_WINDOW(window_));
+      g_message("a second start handed over to this window");
+    });
   }
 
   Result<std::filesystem::path> app_data_dir() const override {
@@ -396,12 +428,22 @@ class WindowApp final : public Application, public App {
     };
     auto send = main_thread_reply(std::move(deliver));
     if (!jsc_value_is_string(value)) return send(make_error("invalid bridge message: expected a JSON text"));
-    gchar* text = jsc_value_to_string(value);
-    auto inv = parse_request(text != nullptr ? text : "");
-    g_free(text);
-    if (!inv) return send(std::move(inv).take_error());
-    inv->reply = std::move(send);
-    router_.serve(std::move(inv).value());
+    // The text is taken here (a script value belongs to this thread) and read on the
+    // runtime, one message after another, so a huge or deep message never stalls the
+    // window; one above the size limit is refused before it is even converted (each
+    // UTF-16 unit is at least one byte of UTF-8).
+    if (script_string_length(value) > kMaxRequestBytes) return send(make_error(request_too_large()));
+    std::shared_ptr<gchar> text(jsc_value_to_string(value), g_free);
+    const std::size_t size = text ? std::strlen(text.get()) : 0;
+    if (size > kMaxRequestBytes) return send(make_error(request_too_large()));
+    asio::post(parse_strand_, [this, text = std::move(text), size, send = std::move(send)]() mutable {
+      auto inv = parse_request(std::string_view(text ? text.get() : "", size));
+      text.reset();
+      if (!inv) return send(std::move(inv).take_error());
+      inv->reply = std::move(send);
+      auto ready = std::make_shared<Invocation>(std::move(inv).value());
+      run_on_main([this, ready] { router_.serve(std::move(*ready)); });
+    });
   }
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -468,6 +510,7 @@ class WindowApp final : public Application, public App {
   Runtime runtime_;
   GtkPlatform platform_;
   CommandRouter router_;
+  asio::strand<asio::any_io_executor> parse_strand_{asio::make_strand(runtime_.executor())};
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
 };

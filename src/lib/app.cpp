@@ -1,6 +1,7 @@
 #include "lib/app.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "lib/app_state.h"
 #include "lib/command.h"
 #include "lib/logging.h"
+#include "platform/paths.h"
 
 namespace tabrivo {
 namespace {
@@ -70,12 +72,17 @@ void fail_startup(std::string_view message) {
   std::fwrite(message.data(), 1, message.size(), stderr);
   std::fputc('\n', stderr);
   std::fflush(nullptr);
+  // A desktop user sees no terminal: the message also comes up in a window.
+  if (gettid() == getpid()) host::show_startup_failure(message);
   // No destructors: worker and toolkit threads may still be running.
   std::_Exit(101);
 }
 
 void setup(host::App& app) {
   auto dir = data_dir_or_fail(app);
+  // The store, the log and web storage are the user's alone; a folder made
+  // readable by others in an earlier version is mended here too.
+  platform::keep_private(*dir);
   auto db = Database::create(*dir / "tabrivo.db");
   if (!db) fail_startup("Failed to initialize database: " + db.error());
 
@@ -86,6 +93,7 @@ void setup(host::App& app) {
   std::filesystem::create_directories(logs, ignored);  // a failure shows when the log file is opened
   Status log = logging::install(logs / "app.log");
   if (!log) fail_startup(log.error());
+  platform::keep_private(*dir);  // the files this start created
 
   app.manage(std::move(state));
 }

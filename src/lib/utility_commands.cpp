@@ -37,7 +37,7 @@ void save_file_native(CommandCall&& call) {
 void open_browser(CommandCall&& call) {
   auto taken = take(call, Args(call.inv).text("url"));
   if (!taken) return;
-  call.reply(to_reply(platform::open_uri(std::get<0>(*taken))));
+  call.reply(to_reply(platform::open_web_address(std::get<0>(*taken))));
 }
 
 void open_logs_velk(CommandCall&& call) {

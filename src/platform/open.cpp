@@ -12,6 +12,18 @@ Status open_uri(const std::string& uri) {
   return make_error(std::move(text));
 }
 
+Status open_web_address(const std::string& url) {
+  // A page must never make the desktop open a local file or another program's
+  // scheme: only web addresses go to the default browser.
+  gchar* scheme = g_uri_parse_scheme(url.c_str());
+  const bool web = scheme != nullptr &&
+                   (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0);
+  std::string named = scheme != nullptr ? std::string(scheme) + ":" : std::string("no scheme");
+  g_free(scheme);
+  if (!web) return make_error("only http and https addresses can be opened in the browser, not " + named);
+  return open_uri(url);
+}
+
 namespace {
 
 Status open_path(const std::filesystem::path& path) {

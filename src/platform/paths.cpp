@@ -45,4 +45,24 @@ Result<std::filesystem::path> app_cache_dir(std::string_view identifier) {
   return base / std::filesystem::path(identifier);
 }
 
+void keep_private(const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  constexpr fs::perms kFolder = fs::perms::owner_all;
+  constexpr fs::perms kFile = fs::perms::owner_read | fs::perms::owner_write;
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(dir, ec))) fs::create_directories(dir, ec);
+  if (!fs::is_directory(fs::symlink_status(dir, ec))) return;
+  fs::permissions(dir, kFolder, ec);
+  for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code ignored;
+    const fs::file_status st = it->symlink_status(ignored);
+    if (fs::is_directory(st)) {
+      fs::permissions(it->path(), kFolder, ignored);
+    } else if (fs::is_regular_file(st)) {
+      fs::permissions(it->path(), kFile, ignored);
+    }
+  }
+}
+
 }  // namespace tabrivo::platform

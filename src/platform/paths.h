@@ -30,4 +30,9 @@ Result<std::filesystem::path> app_data_dir(std::string_view identifier = kAppIde
 // like app_data_dir. Creates nothing.
 Result<std::filesystem::path> app_cache_dir(std::string_view identifier = kAppIdentifier);
 
+// Makes `dir` (created when missing) and every folder inside it readable by the
+// user alone (0700), and every file inside 0600. Symbolic links are not followed;
+// what cannot be changed is left as it is.
+void keep_private(const std::filesystem::path& dir);
+
 }  // namespace tabrivo::platform

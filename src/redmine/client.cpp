@@ -189,11 +189,10 @@ Result<RedmineClient> RedmineClient::create(std::string url, std::string api_key
   }
   // libcurl drops a header whose value is blank unless it is written "name;".
   bool blank = api_key.find_first_not_of(" \t") == std::string::npos;
-  std::vector<std::string> headers = {
-      blank ? std::string("x-redmine-api-key;") : "x-redmine-api-key: " + api_key,
-      "content-type: application/json",
-  };
-  Result<HttpClient> http = HttpClient::create(headers);
+  // The key goes only to the configured server, never to where a redirect leads.
+  Result<HttpClient> http =
+      HttpClient::create({"content-type: application/json"},
+                         {blank ? std::string("x-redmine-api-key;") : "x-redmine-api-key: " + api_key});
   if (!http) return std::move(http).take_error();
   return RedmineClient(std::move(url), std::move(api_key), std::move(*http));
 }

@@ -156,9 +156,9 @@ struct UrlHandle {
   ~UrlHandle() { curl_url_cleanup(u); }
 };
 
-std::string url_part(CURLU* u, CURLUPart part) {
+std::string url_part(CURLU* u, CURLUPart part, unsigned int flags = 0) {
   char* out = nullptr;
-  if (curl_url_get(u, part, &out, 0) != CURLUE_OK || out == nullptr) return {};
+  if (curl_url_get(u, part, &out, flags) != CURLUE_OK || out == nullptr) return {};
   std::string s(out);
   curl_free(out);
   return s;
@@ -173,7 +173,8 @@ std::string env(const char* name) {
 
 struct HttpClient::Handle {
   CURL* easy = nullptr;
-  curl_slist* headers = nullptr;
+  curl_slist* headers = nullptr;            // to the origin a request starts at
+  curl_slist* elsewhere_headers = nullptr;  // to any other server a redirect leads to
   // libcurl ignores upper-case HTTP_PROXY (a CGI precaution); a desktop
   // program honours it when the lower-case form is unset.
   std::string http_proxy;
@@ -182,6 +183,7 @@ struct HttpClient::Handle {
   ~Handle() {
     if (easy != nullptr) curl_easy_cleanup(easy);
     curl_slist_free_all(headers);
+    curl_slist_free_all(elsewhere_headers);
   }
 };
 
@@ -190,114 +192,169 @@ HttpClient::HttpClient(HttpClient&&) noexcept = default;
 HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
 HttpClient::~HttpClient() = default;
 
-Result<HttpClient> HttpClient::create(const std::vector<std::string>& headers) {
+Result<HttpClient> HttpClient::create(const std::vector<std::string>& headers,
+                                      const std::vector<std::string>& origin_headers) {
   std::call_once(g_curl_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   auto h = std::make_unique<Handle>();
   h->easy = curl_easy_init();
   if (h->easy == nullptr) return make_error("failed to create the HTTP client");
+  auto append = [](curl_slist*& list, const std::string& line) {
+    curl_slist* next = curl_slist_append(list, line.c_str());
+    if (next != nullptr) list = next;
+    return next != nullptr;
+  };
+  bool built = true;
+  for (const std::string& line : origin_headers) built = built && append(h->headers, line);
   for (const std::string& line : headers) {
-    curl_slist* next = curl_slist_append(h->headers, line.c_str());
-    if (next == nullptr) return make_error("failed to create the HTTP client");
-    h->headers = next;
+    built = built && append(h->headers, line) && append(h->elsewhere_headers, line);
   }
   // Without this, libcurl holds POST bodies over 1 KiB back until the server
   // answers "100 Continue".
-  curl_slist* next = curl_slist_append(h->headers, "Expect:");
-  if (next == nullptr) return make_error("failed to create the HTTP client");
-  h->headers = next;
+  built = built && append(h->headers, "Expect:") && append(h->elsewhere_headers, "Expect:");
+  if (!built) return make_error("failed to create the HTTP client");
   if (env("http_proxy").empty()) h->http_proxy = env("HTTP_PROXY");
   return HttpClient(std::move(h));
 }
 
 double HttpClient::last_transfer_seconds() const { return h_->last_seconds; }
 
+bool same_origin(const std::string& a, const std::string& b) {
+  UrlHandle x;
+  UrlHandle y;
+  if (x.u == nullptr || y.u == nullptr) return false;
+  if (curl_url_set(x.u, CURLUPART_URL, a.c_str(), 0) != CURLUE_OK) return false;
+  if (curl_url_set(y.u, CURLUPART_URL, b.c_str(), 0) != CURLUE_OK) return false;
+  for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+    std::string p = url_part(x.u, part, CURLU_DEFAULT_PORT);
+    std::string q = url_part(y.u, part, CURLU_DEFAULT_PORT);
+    for (char& c : p) c = ascii_lower(c);
+    for (char& c : q) c = ascii_lower(c);
+    if (p != q) return false;
+  }
+  return true;
+}
+
 Result<HttpResponse> HttpClient::send(HttpMethod method, const std::string& url, const std::string* body,
                                       BodyRead read, std::size_t max_body) {
   CURL* easy = h_->easy;
-  curl_easy_reset(easy);  // keeps the open connections
   h_->last_seconds = 0;
-
-  UrlHandle u;
-  if (u.u == nullptr) return make_error("request error: out of memory");
-  std::string cleaned = clean_url(url);
-  if (CURLUcode uc = curl_url_set(u.u, CURLUPART_URL, cleaned.c_str(), 0); uc != CURLUE_OK) {
-    return make_error(std::string("invalid URL: ") + curl_url_strerror(uc));
-  }
-  if (url_part(u.u, CURLUPART_HOST).empty()) return make_error("invalid URL: empty host");
-  std::string scheme = url_part(u.u, CURLUPART_SCHEME);
-
-  char errbuf[CURL_ERROR_SIZE] = {0};
-  Exchange x;
-  x.read = read;
-  x.max_body = max_body;
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_CURLU, u.u);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, kTimeoutMs);
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, h_->headers);
-  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-  curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, kIdleSeconds);
-  curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &x);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &x);
-  if (scheme == "http" && !h_->http_proxy.empty()) {
-    curl_easy_setopt(easy, CURLOPT_PROXY, h_->http_proxy.c_str());  // NO_PROXY still applies
-  }
-  switch (method) {
-    case HttpMethod::Get:
-      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-      break;
-    case HttpMethod::Delete:
-      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-      curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
-      break;
-    case HttpMethod::Post:
-    case HttpMethod::Put: {
-      static const std::string kNoBody;
-      const std::string& b = body != nullptr ? *body : kNoBody;
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(b.size()));
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, b.data());
-      if (method == HttpMethod::Put) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
-      break;
+  // Every reply is bounded: by the caller's limit, else by the cap of all replies.
+  const std::size_t limit = max_body != 0 ? max_body : kMaxBodyBytes;
+  const std::string origin = clean_url(url);
+  std::string target = origin;
+  // Redirects are followed here rather than by libcurl, which would hand every
+  // header (the API key among them) to whatever server a Location names.
+  for (long hop = 0;; ++hop) {
+    curl_easy_reset(easy);  // keeps the open connections
+    UrlHandle u;
+    if (u.u == nullptr) return make_error("request error: out of memory");
+    if (CURLUcode uc = curl_url_set(u.u, CURLUPART_URL, target.c_str(), 0); uc != CURLUE_OK) {
+      return make_error(std::string("invalid URL: ") + curl_url_strerror(uc));
     }
-  }
+    if (url_part(u.u, CURLUPART_HOST).empty()) return make_error("invalid URL: empty host");
+    const std::string scheme = url_part(u.u, CURLUPART_SCHEME);
+    const long left_ms = kTimeoutMs - static_cast<long>(h_->last_seconds * 1000);
+    if (left_ms <= 0) return make_error(transport_error_text(CURLE_OPERATION_TIMEDOUT, nullptr));
 
-  CURLcode rc = curl_easy_perform(easy);
-  curl_off_t micros = 0;
-  if (curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &micros) == CURLE_OK) h_->last_seconds = micros / 1e6;
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    Exchange x;
+    x.read = read;
+    x.max_body = limit;
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_CURLU, u.u);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, left_ms);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER,
+                     hop == 0 || same_origin(origin, target) ? h_->headers : h_->elsewhere_headers);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, kIdleSeconds);
+    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &x);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &x);
+    if (scheme == "http" && !h_->http_proxy.empty()) {
+      curl_easy_setopt(easy, CURLOPT_PROXY, h_->http_proxy.c_str());  // NO_PROXY still applies
+    }
+    switch (method) {
+      case HttpMethod::Get:
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        break;
+      case HttpMethod::Delete:
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
+        break;
+      case HttpMethod::Post:
+      case HttpMethod::Put: {
+        static const std::string kNoBody;
+        const std::string& b = body != nullptr ? *body : kNoBody;
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(b.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, b.data());
+        if (method == HttpMethod::Put) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
+        break;
+      }
+    }
 
-  if (x.too_large) {
-    return make_error("reply too large: the body exceeds the limit of " + std::to_string(max_body) +
-                      " bytes");
+    CURLcode rc = curl_easy_perform(easy);
+    curl_off_t micros = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &micros) == CURLE_OK) h_->last_seconds += micros / 1e6;
+
+    if (x.too_large) {
+      return make_error("reply too large: the body exceeds the limit of " + std::to_string(limit) + " bytes");
+    }
+    if (rc != CURLE_OK && !x.stopped_for_status && !x.headers_done) {
+      return make_error(transport_error_text(rc, errbuf));
+    }
+    long code = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK || code == 0)
+      code = x.header_status;
+    char* location = nullptr;
+    if (rc == CURLE_OK && code >= 300 && code <= 399 &&
+        curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr) {
+      if (hop == kMaxRedirects) {
+        return make_error("too many redirects: Maximum (" + std::to_string(kMaxRedirects) +
+                          ") redirects followed");
+      }
+      UrlHandle next;
+      if (next.u == nullptr || curl_url_set(next.u, CURLUPART_URL, location, 0) != CURLUE_OK) {
+        return make_error("invalid URL: the server redirected to an unusable address");
+      }
+      const std::string next_scheme = url_part(next.u, CURLUPART_SCHEME);
+      if (next_scheme != "http" && next_scheme != "https") {
+        return make_error("invalid URL: the server redirected to a " + next_scheme + " address");
+      }
+      if (scheme == "https" && next_scheme == "http") {
+        return make_error("connection error: the server redirected from https to plain http");
+      }
+      // As browsers do: a POST answered 301, 302 or 303 goes on as a GET.
+      if (method == HttpMethod::Post && (code == 301 || code == 302 || code == 303)) {
+        method = HttpMethod::Get;
+        body = nullptr;
+      }
+      target = location;
+      continue;
+    }
+
+    HttpResponse r;
+    r.status = code;
+    char* ctype = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &ctype) == CURLE_OK && ctype != nullptr) {
+      r.content_type = ctype;
+    }
+    if (x.stopped_for_status) {
+      x.body.clear();
+    } else if (rc != CURLE_OK) {
+      r.body_error = "error reading response body: " + transport_error_text(rc, errbuf);
+    }
+    r.body = std::move(x.body);
+    return r;
   }
-  if (rc != CURLE_OK && !x.stopped_for_status && !x.headers_done) {
-    return make_error(transport_error_text(rc, errbuf));
-  }
-  HttpResponse r;
-  r.status = x.header_status;
-  long code = 0;
-  if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code != 0) r.status = code;
-  char* ctype = nullptr;
-  if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &ctype) == CURLE_OK && ctype != nullptr) {
-    r.content_type = ctype;
-  }
-  if (x.stopped_for_status) {
-    x.body.clear();
-  } else if (rc != CURLE_OK) {
-    r.body_error = "error reading response body: " + transport_error_text(rc, errbuf);
-  }
-  r.body = std::move(x.body);
-  return r;
 }
 
 }  // namespace tabrivo

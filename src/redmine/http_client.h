@@ -29,18 +29,24 @@ struct HttpResponse {
   std::optional<std::string> body_error;
 };
 
+// Whether two absolute URLs share scheme, host and port.
+bool same_origin(const std::string& a, const std::string& b);
+
 class HttpClient {
  public:
-  // Every request carries `headers` ("name: value" lines, or "name;" for an empty value).
-  static Result<HttpClient> create(const std::vector<std::string>& headers);
+  // Every request carries `headers` ("name: value" lines, or "name;" for an empty
+  // value); `origin_headers` go only to the origin of the URL a request starts at,
+  // never to a server a redirect leads to.
+  static Result<HttpClient> create(const std::vector<std::string>& headers,
+                                   const std::vector<std::string>& origin_headers = {});
 
   HttpClient(HttpClient&&) noexcept;
   HttpClient& operator=(HttpClient&&) noexcept;
   ~HttpClient();
 
   // Sends one request; `body` (JSON text) only for POST and PUT. Fails with the
-  // transport's text when the URL is unusable or no reply status arrives, and, when
-  // `max_body` is not 0, as soon as the reply body is known to exceed that many bytes.
+  // transport's text when the URL is unusable or no reply status arrives, and as soon
+  // as the reply body is known to exceed `max_body` bytes (0: kMaxBodyBytes).
   Result<HttpResponse> send(HttpMethod method, const std::string& url, const std::string* body, BodyRead read,
                             std::size_t max_body = 0);
 
@@ -49,6 +55,8 @@ class HttpClient {
 
   static constexpr long kTimeoutMs = 15000;
   static constexpr long kMaxRedirects = 10;
+  // A reply body above this is refused unread: far above any real Redmine page.
+  static constexpr std::size_t kMaxBodyBytes = std::size_t{64} << 20;
   static constexpr long kIdleSeconds = 90;
 
  private:

@@ -65,7 +65,10 @@ void respond(SoupServerMessage* msg, guint status, std::string_view type, std::s
   soup_server_message_set_status(msg, status, nullptr);
   soup_server_message_set_response(msg, std::string(type).c_str(), SOUP_MEMORY_COPY, body.data(),
                                    body.size());
-  soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Cache-Control", "no-cache");
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
+  soup_message_headers_replace(headers, "Cache-Control", "no-cache");
+  // The window's policy, so browser tests run the page under the same rules.
+  soup_message_headers_replace(headers, "Content-Security-Policy", host::kContentSecurityPolicy);
 }
 
 void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer data) {

@@ -45,6 +45,41 @@ TEST(HostBridge, ParsesRequests) {
   }
 }
 
+TEST(HostBridge, DeepNestingIsRefusedBeforeAnythingIsCopied) {
+  const std::string refusal = "invalid bridge message: recursion limit exceeded (nested deeper than 128)";
+  const std::string arrays =
+      R"({"cmd":"get_config_velk","args":{"x":)" + std::string(200000, '[') + std::string(200000, ']') + "}}";
+  std::string deep_filter = R"({"cmd":"save_filter_velk","args":{"accountId":1,"name":"n","filterData":)";
+  for (int i = 0; i < 100000; ++i) deep_filter += R"({"a":)";
+  deep_filter.append("1").append(100000, '}').append("}}");
+  for (const std::string* text : {&arrays, static_cast<const std::string*>(&deep_filter)}) {
+    auto r = parse_request(*text);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), refusal);
+  }
+
+  // The limit itself passes, one more level does not; brackets inside strings do not count.
+  auto nested = [](int depth) {
+    return R"({"cmd":"c","args":{"v":)" + std::string(depth - 2, '[') + std::string(depth - 2, ']') + "}}";
+  };
+  EXPECT_TRUE(parse_request(nested(128)).ok());
+  EXPECT_EQ(parse_request(nested(129)).error(), refusal);
+  auto quoted = parse_request(R"({"cmd":"c","args":{"v":")" + std::string(1000, '[') + R"(\"{{{"}})");
+  ASSERT_TRUE(quoted.ok()) << quoted.error();
+  EXPECT_EQ(std::get<json>(quoted->payload)["v"].get<std::string>().size(), 1004u);
+}
+
+TEST(HostBridge, AMessageAboveTheSizeLimitIsRefusedUnread) {
+  std::string text = R"({"cmd":"get_config_velk","args":{"x":")";
+  text.resize(kMaxRequestBytes - 3, 'a');
+  text += "\"}}";
+  EXPECT_TRUE(parse_request(text).ok());
+  text.insert(text.size() - 3, 1, 'a');
+  auto r = parse_request(text);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "invalid bridge message: larger than the 64 MiB a message may hold");
+}
+
 TEST(HostBridge, ReplyTexts) {
   EXPECT_EQ(reply_text(json(nullptr)), R"({"ok":null})");
   EXPECT_EQ(reply_text(json({{"b", 1}, {"a", 2}})), R"({"ok":{"a":2,"b":1}})");

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "native/redmine_harness.h"
 #include "redmine/client.h"
@@ -248,6 +249,62 @@ TEST(RedmineTransport, FollowsAtMostTenRedirects) {
   r = h.call("get_current_user_velk");
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.error().find("redirect"), std::string::npos) << r.error();
+}
+
+TEST(RedmineTransport, TheApiKeyNeverFollowsARedirectToAnotherOrigin) {
+  HttpServer elsewhere([](const HttpRequest&) { return HttpReply::json(kUser); });
+  HttpServer configured([&](const HttpRequest& req) {
+    HttpReply r = HttpReply::empty(302);
+    r.headers = {
+        {"Location", req.path() == "/absolute/users/current.json"
+                         ? elsewhere.url() + "/users/current.json"
+                         : "//localhost:" + std::to_string(elsewhere.port()) + "/users/current.json"}};
+    return r;
+  });
+  RedmineHarness h;
+  for (const char* base : {"/absolute", "/relative"}) {
+    elsewhere.clear_requests();
+    h.setup(configured.url() + base, "s3cret");
+    Result<json> r = h.call("get_current_user_velk");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(configured.last_request().header("x-redmine-api-key"), "s3cret") << base;
+    ASSERT_EQ(elsewhere.requests().size(), 1u) << base;
+    const HttpRequest followed = elsewhere.last_request();
+    EXPECT_EQ(followed.header_count("x-redmine-api-key"), 0) << base;
+    EXPECT_EQ(followed.header("content-type"), "application/json") << base;
+  }
+}
+
+TEST(RedmineTransport, OriginsCompareSchemeHostAndPort) {
+  const std::tuple<const char*, const char*, bool> cases[] = {
+      {"http://h/x", "http://H:80/y?z", true},           {"https://h/", "https://h:443/a", true},
+      {"http://h:3100/", "http://h:3100/redmine", true}, {"http://h/", "https://h/", false},
+      {"http://h:3100/", "http://h:3101/", false},       {"http://a/", "http://b/", false},
+      {"http://127.0.0.1/", "http://localhost/", false}, {"http://h/", "not a url", false},
+  };
+  for (const auto& [a, b, same] : cases) EXPECT_EQ(same_origin(a, b), same) << a << " " << b;
+}
+
+TEST(RedmineTransport, AReplyBodyAboveTheCapIsRefused) {
+  const std::string big(HttpClient::kMaxBodyBytes + 1, ' ');
+  const std::string refusal = "reply too large: the body exceeds the limit of 67108864 bytes";
+  for (bool announced : {true, false}) {
+    HttpServer server([&](const HttpRequest&) {
+      HttpReply r = HttpReply::json(big);
+      r.send_length = announced;
+      return r;
+    });
+    RedmineHarness h;
+    h.setup(server.url(), "k");
+    EXPECT_EQ(error_of(h.call("get_current_user_velk")), refusal) << (announced ? "announced" : "streamed");
+  }
+  // A body at the cap is read as usual (and fails only as JSON here).
+  HttpServer server([&](const HttpRequest&) {
+    return HttpReply::json(R"({"user":{"id":1}})" + std::string(HttpClient::kMaxBodyBytes - 17, ' '));
+  });
+  RedmineHarness h;
+  h.setup(server.url(), "k");
+  EXPECT_TRUE(h.call("get_current_user_velk").ok());
 }
 
 TEST(RedmineTransport, ABodyTrickledPastFifteenSecondsTimesOut) {

@@ -6,8 +6,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <regex>
 
+#include "host/host.h"
 #include "lib/logging.h"
 #include "support/shell_support.h"
 
@@ -182,14 +184,33 @@ class Startup : public testing::Test {
     ASSERT_TRUE(app->wait(20s).has_value()) << "did not stop on SIGTERM";
   }
 
-  // Expects the app to end by itself with 101 and its message on stderr.
+  // Expects the app to show its failure in a window of its own (closed here by the
+  // stop request a logout would send), then to end with 101 and the message on stderr.
   void expect_startup_failure(const std::string& message,
                               std::map<std::string, std::optional<std::string>> changes = {}) {
     auto app = start(std::move(changes));
-    const auto code = app->wait(60s);
-    ASSERT_TRUE(code.has_value()) << "still running after 60 s";
+    const bool shown =
+        test::wait_until([&] { return !app->running() || window_titled(host::kStartupFailureTitle); }, 60s);
+    ASSERT_TRUE(shown) << "no failure window within 60 s";
+    ASSERT_TRUE(app->running()) << "ended without showing the failure: " << app->err();
+    EXPECT_NE(app->err().find(message), std::string::npos) << app->err();
+    app->signal(SIGTERM);
+    const auto code = app->wait(20s);
+    ASSERT_TRUE(code.has_value()) << "the failure window did not close on SIGTERM";
     EXPECT_EQ(*code, 101) << app->err();
     EXPECT_NE(app->err().find(message), std::string::npos) << app->err();
+  }
+
+  // Whether a top-level window of that title is on the test display.
+  bool window_titled(const std::string& title) const {
+    const std::string command = "xwininfo -root -tree -display " + xvfb_->display() + " 2>/dev/null";
+    std::FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) return false;
+    std::string listing;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) listing.append(buffer, n);
+    pclose(p);
+    return listing.find("\"" + title + "\"") != std::string::npos;
   }
 
   static test::Xvfb* xvfb_;
@@ -237,6 +258,84 @@ TEST_F(Startup, ASecondStartEmptiesTheLogAndRestoresEmptiedDefaults) {
   // An ALTER would have rewritten the stored CREATE text.
   EXPECT_EQ(query(db, "SELECT name, sql FROM sqlite_master ORDER BY name"), schema);
   expect_default_store(db);
+}
+
+// The permission bits of a path, as octal text ("700").
+std::string mode_of(const fs::path& p) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%o",
+                static_cast<unsigned>(fs::status(p).permissions() & fs::perms::mask));
+  return text;
+}
+
+TEST_F(Startup, TheDataFolderAndItsFilesAreTheUsersAlone) {
+  run_until_started([](const std::string&) { return true; });
+  const fs::path db = data() / "tabrivo.db";
+  const fs::path log = data() / "logs" / "app.log";
+  for (const auto& [path, mode] :
+       {std::pair{data(), "700"}, {data() / "logs", "700"}, {db, "600"}, {log, "600"}}) {
+    EXPECT_EQ(mode_of(path), mode) << path << " after the first start";
+  }
+
+  // A store that an earlier version left readable by others is mended at start.
+  const fs::path extra = data() / "webview" / "localstorage";
+  fs::create_directories(extra);
+  test::write_file(extra / "data.sqlite3", "x");
+  const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                    fs::perms::others_read | fs::perms::others_exec;
+  const auto readable =
+      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+  for (const fs::path& folder : {data(), data() / "logs", extra}) fs::permissions(folder, open);
+  for (const fs::path& file : {db, log, extra / "data.sqlite3"}) fs::permissions(file, readable);
+  test::write_file(log, "a line of an earlier run\n");
+  run_until_started([](const std::string& text) { return text.find("earlier run") == std::string::npos; });
+  for (const auto& [path, mode] : {std::pair{data(), "700"},
+                                   {data() / "logs", "700"},
+                                   {extra, "700"},
+                                   {db, "600"},
+                                   {log, "600"},
+                                   {extra / "data.sqlite3", "600"}}) {
+    EXPECT_EQ(mode_of(path), mode) << path << " after a start on an open store";
+  }
+}
+
+TEST_F(Startup, ASecondStartHandsOverToTheFirstAndEnds) {
+  // A session bus of the test's own, as a desktop session has.
+  test::Child bus({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"}, {}, dir_.path());
+  ASSERT_TRUE(test::wait_until([&] { return bus.out().find("unix:") != std::string::npos; }, 20s))
+      << bus.err();
+  const std::string address = bus.out().substr(0, bus.out().find('\n'));
+  const std::map<std::string, std::optional<std::string>> session = {{"DBUS_SESSION_BUS_ADDRESS", address}};
+
+  auto first = start(session);
+  const fs::path log = data() / "logs" / "app.log";
+  ASSERT_TRUE(test::wait_until([&] { return !first->running() || window_titled("Tabrivo"); }, 60s));
+  ASSERT_TRUE(first->running()) << first->err();
+
+  auto second = start(session);
+  const auto code = second->wait(30s);
+  ASSERT_TRUE(code.has_value()) << "the second start is still running";
+  EXPECT_EQ(*code, 0) << second->err();
+  EXPECT_NE(second->out().find("already running"), std::string::npos) << second->out();
+  EXPECT_TRUE(test::wait_until(
+      [&] {
+        return test::read_file(log).find("a second start handed over to this window") != std::string::npos;
+      },
+      20s))
+      << test::read_file(log);
+  EXPECT_TRUE(first->running());
+
+  // Another data folder is another store: it runs alongside.
+  auto elsewhere =
+      start({{"DBUS_SESSION_BUS_ADDRESS", address}, {"XDG_DATA_HOME", (dir_ / "other").string()}});
+  EXPECT_FALSE(elsewhere->wait(3s).has_value()) << elsewhere->out() << elsewhere->err();
+  elsewhere->signal(SIGTERM);
+  EXPECT_TRUE(elsewhere->wait(20s).has_value());
+
+  first->signal(SIGTERM);
+  EXPECT_TRUE(first->wait(20s).has_value());
+  bus.signal(SIGTERM);
+  bus.wait(5s);
 }
 
 TEST_F(Startup, AFileNamedLogsEndsTheStartAfterTheStoreIsOpen) {

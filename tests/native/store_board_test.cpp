@@ -77,8 +77,9 @@ TEST_F(Board, AListThatCannotBeStoredIsRefusedAndTheOldColumnsStay) {
     const char* error;
   };
   const Case cases[] = {
-      {R"([{"id":"a","title":"A"},{"id":"b"},{"id":"c","title":"C"}])", "column 1 has no text `title`"},
-      {R"([{"id":"a","title":5}])", "column 0 has no text `title`"},
+      {R"([{"id":"a","title":"A"},{"id":"b"},{"id":"c","title":"C"}])",
+       "NOT NULL constraint failed: board_columns.title"},
+      {R"([{"id":"a","title":5}])", "NOT NULL constraint failed: board_columns.title"},
       {R"([{"id":"a","title":"A"},{"id":"a","title":"again"}])", "column 1 repeats the id `a`"},
       {R"([{"id":"a","title":"A"},{"id":"b","title":"B"},{"id":"a","title":"A"}])",
        "column 2 repeats the id `a`"},

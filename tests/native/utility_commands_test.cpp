@@ -129,6 +129,29 @@ TEST_F(UtilityCommands, OpenBrowserHandsTheUrlToTheDesktopOrReportsWhyNot) {
   EXPECT_FALSE(fs::exists(marker));
 }
 
+TEST_F(UtilityCommands, OpenBrowserRefusesEveryOtherScheme) {
+  const fs::path local = dir_ / "local.html";
+  test::write_file(local, "<p>local</p>");
+  const std::pair<std::string, const char*> refused[] = {
+      {"file://" + local.string(), "file:"},
+      {"FILE:" + local.string(), "FILE:"},
+      {local.string(), "no scheme"},
+      {"javascript:alert(1)", "javascript:"},
+      {"ftp://127.0.0.1/x", "ftp:"},
+      {"mailto:someone@example.invalid", "mailto:"},
+      {"x-scheme-handler://run", "x-scheme-handler:"},
+      {"", "no scheme"},
+  };
+  for (const auto& [url, named] : refused) {
+    EXPECT_EQ(text(call("open_browser", json{{"url", url}})),
+              std::string("err:only http and https addresses can be opened in the browser, not ") + named)
+        << url;
+  }
+  // Web addresses in any case still reach the default handler (none is registered here).
+  EXPECT_EQ(text(call("open_browser", json{{"url", "HTTP://example.invalid/"}})),
+            "err:Operation not supported");
+}
+
 TEST_F(UtilityCommands, OpenLogsCreatesTheMissingFolderThenOpensIt) {
   const fs::path logs = dir_ / "data" / "com.Pellowen.tabrivo" / "logs";
   EXPECT_EQ(text(call("open_logs_velk", json::object())),
