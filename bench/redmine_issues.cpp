@@ -3,7 +3,6 @@
 // With TABRIVO_REDMINE_URL set (the sandbox) the page is Redmine's; otherwise the
 // recorded page tests/fixtures/issues_page_100.json comes from a local server.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -21,7 +20,7 @@
 #include "redmine/client.h"
 
 // The tests' scripted server, built into this program.
-#include "../tests/support/http_server.cpp"
+#include "../tests/support/http_server.cpp"  // NOLINT(bugprone-suspicious-include)
 
 namespace {
 
@@ -128,8 +127,8 @@ void BM_GetIssuesCommand(benchmark::State& st) {
       break;
     }
   }
-  st.counters["server_ms"] = benchmark::Counter(server * 1e3 / st.iterations());
-  st.counters["native_ms"] = benchmark::Counter(native * 1e3 / st.iterations());
+  st.counters["server_ms"] = benchmark::Counter(server * 1e3 / static_cast<double>(st.iterations()));
+  st.counters["native_ms"] = benchmark::Counter(native * 1e3 / static_cast<double>(st.iterations()));
   st.counters["native_%"] = benchmark::Counter(server > 0 ? 100.0 * native / server : 0);
   st.counters["reply_bytes"] = benchmark::Counter(static_cast<double>(bytes));
   std::filesystem::remove_all(dir);

@@ -13,8 +13,8 @@ template <class T>
 class AsyncMutex {
  public:
   template <class... A>
-  explicit AsyncMutex(asio::any_io_executor ex, A&&... init)
-      : strand_(asio::make_strand(std::move(ex))), value_(std::forward<A>(init)...) {}
+  explicit AsyncMutex(const asio::any_io_executor& ex, A&&... init)
+      : strand_(asio::make_strand(ex)), value_(std::forward<A>(init)...) {}
 
   AsyncMutex(const AsyncMutex&) = delete;
   AsyncMutex& operator=(const AsyncMutex&) = delete;

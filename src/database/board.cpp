@@ -95,7 +95,7 @@ Status save_priority_color(sqlite3* db, std::int32_t priority_id, std::string_vi
 Result<json> get_saved_filters(sqlite3* db, std::int32_t account_id) {
   return sql::collect_rows<std::int32_t, std::string, std::string>(
       db, "SELECT id, name, filter_data FROM saved_filters WHERE account_id = ?", {std::int64_t{account_id}},
-      json::array(), [](json& list, std::int32_t id, std::string name, std::string data) {
+      json::array(), [](json& list, std::int32_t id, std::string name, const std::string& data) {
         std::optional<json> value = parse_json_text(data);
         list.push_back(json{{"id", id},
                             {"name", std::move(name)},

@@ -152,11 +152,11 @@ Result<json> get_config(sqlite3* db) {
       "FROM config c LEFT JOIN accounts a ON c.active_account_id = a.id LIMIT 1");
   if (!s) return std::move(s).take_error();
 
-  auto text_or = [&](int col, json fallback) -> json {
+  auto text_or = [&](int col, const json& fallback) -> json {
     Result<std::string> t = s->text(col);
     return t ? json(std::move(*t)) : fallback;
   };
-  auto i32_or = [&](int col, json fallback) -> json {
+  auto i32_or = [&](int col, const json& fallback) -> json {
     Result<std::int32_t> n = s->i32(col);
     return n ? json(*n) : fallback;
   };
@@ -167,7 +167,8 @@ Result<json> get_config(sqlite3* db) {
   auto parsed_or = [&](int col, const char* not_text, const json& unparsable) -> json {
     Result<std::string> t = s->text(col);
     std::optional<json> v = parse_json_text(t ? std::string_view(*t) : std::string_view(not_text));
-    return v ? std::move(*v) : unparsable;
+    if (v) return std::move(*v);
+    return unparsable;
   };
 
   json api_key = nullptr;

@@ -96,7 +96,7 @@ Result<Invocation> parse_request(std::string_view text) {
   }
   if (bytes != doc.end()) {
     if (!bytes->is_string()) return make_error("invalid bridge message: `bytes` must be Base64 text");
-    const std::string& b64 = bytes->get_ref<const std::string&>();
+    const auto& b64 = bytes->get_ref<const std::string&>();
     for (char c : b64) {
       const bool ok = g_ascii_isalnum(c) || c == '+' || c == '/' || c == '=';
       if (!ok) return make_error("invalid bridge message: `bytes` must be Base64 text");
@@ -121,7 +121,7 @@ std::string reply_text(const Result<json>& result) {
 
 std::function<void(Result<json>)> main_thread_reply(std::function<void(std::string)> deliver) {
   return reply_once(
-      [deliver = std::move(deliver)](Result<json> r) { deliver_on_main(deliver, reply_text(r)); },
+      [deliver = std::move(deliver)](const Result<json>& r) { deliver_on_main(deliver, reply_text(r)); },
       make_error(kNoReply));
 }
 

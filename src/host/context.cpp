@@ -81,7 +81,7 @@ Icon decode_icon(std::span<const unsigned char> png) {
   icon.rgba.reserve(static_cast<std::size_t>(icon.width) * icon.height * 4);
   for (int y = 0; y < icon.height; ++y) {
     const guchar* row = px + static_cast<std::ptrdiff_t>(y) * stride;
-    icon.rgba.insert(icon.rgba.end(), row, row + icon.width * 4);
+    icon.rgba.insert(icon.rgba.end(), row, row + static_cast<std::ptrdiff_t>(icon.width) * 4);
   }
   g_object_unref(loader);
   return icon;
@@ -113,6 +113,9 @@ std::unique_ptr<AppContext> build_app_context(EmbeddedAssetSet assets) {
     }
   }
   Icon icon = decode_icon(default_icon_png());
+  // Brace-initialised in place: the record is not movable, and clang 14 (the linter's
+  // parser) has no make_unique for aggregates.
+  // NOLINTNEXTLINE(modernize-make-unique)
   return std::unique_ptr<AppContext>(new AppContext{std::move(config), std::move(package), std::move(icon),
                                                     AssetProvider(assets), std::move(table).value()});
 }

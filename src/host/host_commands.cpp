@@ -198,7 +198,7 @@ void opener_open_url(HostCall&& c) {
   if (arg(c, "with") != nullptr) {
     return c.reply(bad_args(c, "with", "opening with a named program is not supported on this platform"));
   }
-  const std::string& text = url->get_ref<const std::string&>();
+  const auto& text = url->get_ref<const std::string&>();
   if (!g_uri_is_valid(text.c_str(), G_URI_FLAGS_NONE, nullptr) || !url_in_scope(c.scope, text)) {
     return c.reply(make_error("Not allowed to open url " + text));
   }

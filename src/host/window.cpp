@@ -419,7 +419,7 @@ class WindowApp final : public Application, public App {
   void on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
     webkit_script_message_reply_ref(reply);
     JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-    auto deliver = [reply, js](std::string text) {
+    auto deliver = [reply, js](const std::string& text) {
       JSCValue* v = jsc_value_new_string(js, text.c_str());
       webkit_script_message_reply_return_value(reply, v);
       g_object_unref(v);

@@ -9,7 +9,7 @@
 namespace tabrivo {
 
 struct AppState {
-  AppState(asio::any_io_executor ex, Database database) : redmine(ex), db(ex, std::move(database)) {}
+  AppState(const asio::any_io_executor& ex, Database database) : redmine(ex), db(ex, std::move(database)) {}
 
   AsyncMutex<std::optional<RedmineClient>> redmine;
   AsyncMutex<Database> db;

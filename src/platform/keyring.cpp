@@ -259,13 +259,15 @@ Status secret_service_store(const std::string& encoded) {
 
 std::optional<Key> key_from_base64(const std::string& text) {
   std::optional<std::string> bytes = from_base64(text);
-  if (!bytes || bytes->size() != sizeof(Key)) {
-    if (bytes) sodium_memzero(bytes->data(), bytes->size());
+  if (!bytes) return std::nullopt;
+  std::string& raw = *bytes;
+  if (raw.size() != sizeof(Key)) {
+    sodium_memzero(raw.data(), raw.size());
     return std::nullopt;
   }
   Key k;
-  std::copy_n(reinterpret_cast<const unsigned char*>(bytes->data()), k.size(), k.begin());
-  sodium_memzero(bytes->data(), bytes->size());
+  std::copy_n(reinterpret_cast<const unsigned char*>(raw.data()), k.size(), k.begin());
+  sodium_memzero(raw.data(), raw.size());
   return k;
 }
 

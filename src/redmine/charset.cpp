@@ -439,7 +439,9 @@ std::string decode_user_defined(std::string_view in) {
 
 std::string decode_with_iconv(std::string_view in, const char* from) {
   iconv_t cd = iconv_open("UTF-8", from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return decode_utf8(in);  // converter missing: best effort
+  // iconv_open reports failure as (iconv_t)-1; a missing converter decodes as UTF-8, best effort.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
+  if (cd == reinterpret_cast<iconv_t>(-1)) return decode_utf8(in);
   std::string out;
   out.reserve(in.size() * 2);
   char* src = const_cast<char*>(in.data());

@@ -8,7 +8,7 @@
 namespace tabrivo {
 
 // The value of the "charset" parameter of a Content-Type header ("" when absent).
-std::string charset_of_content_type(std::string_view content_type);
+std::string charset_of_content_type(std::string_view ct);
 
 // `body` decoded to UTF-8 by the charset that `content_type` declares (UTF-8 when
 // none is declared or the label is unknown), after BOM sniffing.

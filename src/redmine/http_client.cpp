@@ -303,7 +303,8 @@ Result<HttpResponse> HttpClient::send(HttpMethod method, const std::string& url,
 
     CURLcode rc = curl_easy_perform(easy);
     curl_off_t micros = 0;
-    if (curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &micros) == CURLE_OK) h_->last_seconds += micros / 1e6;
+    if (curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &micros) == CURLE_OK)
+      h_->last_seconds += static_cast<double>(micros) / 1e6;
 
     if (x.too_large) {
       return make_error("reply too large: the body exceeds the limit of " + std::to_string(limit) + " bytes");

@@ -81,7 +81,7 @@ void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, 
     if (!inv) return respond(msg, 200, "application/json", host::reply_text(std::move(inv).take_error()));
     soup_server_message_pause(msg);
     g_object_ref(msg);
-    inv->reply = host::main_thread_reply([msg](std::string text) {
+    inv->reply = host::main_thread_reply([msg](const std::string& text) {
       respond(msg, 200, "application/json", text);
       soup_server_message_unpause(msg);
       g_object_unref(msg);

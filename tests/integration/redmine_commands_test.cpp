@@ -136,7 +136,7 @@ TEST_F(RedmineSandbox, UsersAndReferenceLists) {
   ASSERT_TRUE(activities.ok()) << activities.error();
   std::set<int> ids;
   for (const json& a : *activities) ids.insert(a["id"].get<int>());
-  EXPECT_TRUE(ids.count(8) && ids.count(9)) << activities->dump();
+  EXPECT_TRUE(ids.contains(8) && ids.contains(9)) << activities->dump();
 
   h.setup(sb.url, sb.user_key);
   EXPECT_EQ(error_of(h.call("get_users_velk")), "ERR_FORBIDDEN");

@@ -159,7 +159,7 @@ TEST(AsyncMutex, DispatchedCommandsQueueOnTheirOwnLockOnly) {
     Invocation inv;
     inv.cmd = cmd;
     inv.payload = json::object();
-    inv.reply = [&replies, done](Result<json>) {
+    inv.reply = [&replies, done](const Result<json>&) {
       ++replies;
       if (done != nullptr) done->set_value();
     };

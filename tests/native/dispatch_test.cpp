@@ -65,7 +65,7 @@ TEST(Dispatch, OnlyTheExactWholeNameSelectsACommand) {
         probe.invocation(name, json{{"url", "x"}, {"path", "/nonexistent/x"}, {"data", json::array()}});
     EXPECT_FALSE(dispatch_command(std::move(inv), env)) << '"' << name << '"';
     // Not handled: the invocation stays whole so that the host can answer it.
-    EXPECT_EQ(inv.cmd, name);
+    EXPECT_EQ(inv.cmd, name);  // NOLINT(bugprone-use-after-move): what the move left is the point
     ASSERT_TRUE(std::holds_alternative<json>(inv.payload));
     EXPECT_EQ(std::get<json>(inv.payload).size(), 3u);
     EXPECT_EQ(probe.count(), 0);
@@ -214,7 +214,7 @@ TEST(Dispatch, TheUnionIsExactlyTheThirtyFiveNames) {
   for (const auto& row : all_commands()) registered.insert(row.name);
   std::string missing;
   for (auto n : expected_command_names()) {
-    if (!registered.count(n)) missing += std::string(missing.empty() ? "" : ", ") + std::string(n);
+    if (!registered.contains(n)) missing += std::string(missing.empty() ? "" : ", ") + std::string(n);
   }
   // Until every module has registered its rows, say which are still missing.
   if (!missing.empty() && registered.size() < expected_command_names().size()) {

@@ -130,7 +130,7 @@ class HostRouter : public ::testing::Test {
   }
 
   // Sends one request text and waits (bounded) for its reply text.
-  std::optional<std::string> call(CommandRouter& r, std::string_view request, bool wait = true) {
+  static std::optional<std::string> call(CommandRouter& r, std::string_view request, bool wait = true) {
     auto inv = parse_request(request);
     EXPECT_TRUE(inv.ok()) << request;
     auto got = std::make_shared<std::optional<std::string>>();
@@ -163,10 +163,10 @@ TEST_F(HostRouter, HoldsCommandsUntilTheStateIsSet) {
   auto r = make();
   auto inv = parse_request(R"({"cmd":"known_velk"})");
   std::vector<std::string> replies;
-  inv->reply = main_thread_reply([&](std::string t) { replies.push_back(t); });
+  inv->reply = main_thread_reply([&](const std::string& t) { replies.push_back(t); });
   r->serve(std::move(inv).value());
   auto inv2 = parse_request(R"({"cmd":"missing_velk"})");
-  inv2->reply = main_thread_reply([&](std::string t) { replies.push_back(t); });
+  inv2->reply = main_thread_reply([&](const std::string& t) { replies.push_back(t); });
   r->serve(std::move(inv2).value());
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
@@ -253,7 +253,7 @@ TEST_F(HostRouter, TheSaveDialogAdmitsExactlyTheChosenFile) {
 TEST_F(HostRouter, AReplyThatNeverComesIsAnsweredOnce) {
   std::vector<std::string> got;
   {
-    auto reply = main_thread_reply([&](std::string t) { got.push_back(t); });
+    auto reply = main_thread_reply([&](const std::string& t) { got.push_back(t); });
     auto copy = reply;
   }
   while (g_main_context_iteration(nullptr, FALSE)) {
@@ -261,7 +261,7 @@ TEST_F(HostRouter, AReplyThatNeverComesIsAnsweredOnce) {
   EXPECT_EQ(got, std::vector<std::string>{R"({"err":"the command ended without replying"})"});
   got.clear();
   {
-    auto reply = main_thread_reply([&](std::string t) { got.push_back(t); });
+    auto reply = main_thread_reply([&](const std::string& t) { got.push_back(t); });
     reply(json(1));
     reply(json(2));
   }

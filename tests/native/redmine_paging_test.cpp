@@ -40,8 +40,8 @@ struct PagedList {
 
 HttpReply page_of(const PagedList& list, const HttpRequest& req) {
   auto q = query_map(req.query());
-  const int limit = std::min(100, q.count("limit") ? std::atoi(q["limit"].c_str()) : 25);
-  const int offset = q.count("offset") ? std::atoi(q["offset"].c_str()) : 0;
+  const int limit = std::min(100, q.contains("limit") ? std::atoi(q["limit"].c_str()) : 25);
+  const int offset = q.contains("offset") ? std::atoi(q["offset"].c_str()) : 0;
   std::string body = "{\"" + list.member + "\":[";
   for (int i = offset; i < std::min(list.count, offset + limit); ++i) {
     if (i > offset) body += ',';

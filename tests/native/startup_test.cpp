@@ -1,11 +1,11 @@
 // The log line format and sinks, and the real executable's start under Xvfb.
 #include <glib.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sqlite3.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <regex>
 
@@ -128,7 +128,7 @@ std::vector<std::vector<std::string>> query(const fs::path& db_file, const std::
       std::vector<std::string> row;
       for (int i = 0; i < sqlite3_column_count(st); ++i) {
         const auto* t = sqlite3_column_text(st, i);
-        row.push_back(t != nullptr ? reinterpret_cast<const char*>(t) : "NULL");
+        row.emplace_back(t != nullptr ? reinterpret_cast<const char*>(t) : "NULL");
       }
       rows.push_back(std::move(row));
     }
@@ -165,7 +165,7 @@ class Startup : public testing::Test {
             {"G_MESSAGES_DEBUG", std::nullopt}};
   }
 
-  std::unique_ptr<test::Child> start(std::map<std::string, std::optional<std::string>> changes = {}) {
+  std::unique_ptr<test::Child> start(const std::map<std::string, std::optional<std::string>>& changes = {}) {
     auto env = environment();
     for (auto& [k, v] : changes) env[k] = v;
     return std::make_unique<test::Child>(std::vector<std::string>{TABRIVO_BINARY}, env, dir_.path());

@@ -1,11 +1,11 @@
 // A process killed while it saves leaves the store with the old or the new set,
 // never a mixture: a child saves in a loop and is killed at varying moments.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <random>
 #include <thread>

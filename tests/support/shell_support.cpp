@@ -2,18 +2,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace tabrivo::test {
 
@@ -45,7 +43,7 @@ ScopedEnv::~ScopedEnv() {
 }
 
 void ScopedEnv::set(const std::string& name, std::optional<std::string> value) {
-  if (!saved_.count(name)) {
+  if (!saved_.contains(name)) {
     const char* old = std::getenv(name.c_str());
     saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
   }
