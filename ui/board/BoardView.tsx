@@ -89,7 +89,7 @@ export function BoardView({
     settings,
     projectKey,
     level,
-    searching,
+    searchText,
     navStack,
     subtaskMode,
     timer,
@@ -180,7 +180,7 @@ export function BoardView({
           (values: string[]) => setActiveFilters((f) => ({ ...f, [key]: values })),
         ]),
       ) as Record<FilterKey, (values: string[]) => void>,
-    [],
+    [setActiveFilters],
   );
   const savedViews = useSavedViews(redmine, options, activeFilters, reload);
 

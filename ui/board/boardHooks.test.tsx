@@ -141,7 +141,7 @@ describe("useColumnPages", () => {
         api: { getIssues, isRedmineReady: true } as never,
         projectKey: "1",
         level: null,
-        searching: false,
+        searchText: "",
       },
     };
     const view = (page: number): ColumnView<EditingColumn> => ({
