@@ -158,9 +158,10 @@ export function BoardView({
     [drag.activeDragId, held.issues],
   );
 
+  const { changeStatus: changeIssueStatus } = moves;
   const changeStatus = useCallback(
-    (issueId: number, statusId: number) => void moves.changeStatus(issueId, statusId, t("common.success")),
-    [moves, t],
+    (issueId: number, statusId: number) => void changeIssueStatus(issueId, statusId, t("common.success")),
+    [changeIssueStatus, t],
   );
   const { cardProps, isTaskActive, startTimer } = useCardCallbacks(
     options,
