@@ -11,6 +11,7 @@ import { BARE_ISSUE } from "./boardLogic";
 type Fiber = {
   tag: number;
   flags: number;
+  actualStartTime?: number;
   type: unknown;
   child: Fiber | null;
   sibling: Fiber | null;
@@ -18,6 +19,8 @@ type Fiber = {
 
 const counts = vi.hoisted(() => {
   const state = { commits: 0, renders: new Map<string, number>() };
+  // A subtree React skipped keeps its fibers, flags and all; only fibers whose work started anew count.
+  const started = new WeakMap<object, number | undefined>();
   const nameOf = (type: unknown): string => {
     if (typeof type === "function")
       return (type as { displayName?: string; name: string }).displayName ?? type.name;
@@ -30,11 +33,13 @@ const counts = vi.hoisted(() => {
   const walk = (fiber: Fiber | null) => {
     for (let f = fiber; f; f = f.sibling) {
       // Function, forwardRef and memo components that ran in this commit (React's PerformedWork flag).
-      if ([0, 11, 14, 15].includes(f.tag) && (f.flags & 1) !== 0) {
+      const fresh = started.get(f) !== f.actualStartTime;
+      started.set(f, f.actualStartTime);
+      if (fresh && [0, 11, 14, 15].includes(f.tag) && (f.flags & 1) !== 0) {
         const name = nameOf(f.type);
         state.renders.set(name, (state.renders.get(name) ?? 0) + 1);
       }
-      walk(f.child);
+      if (fresh) walk(f.child);
     }
   };
   (globalThis as Record<string, unknown>).__REACT_DEVTOOLS_GLOBAL_HOOK__ = {
@@ -135,6 +140,8 @@ describe("a drag across columns", () => {
     await act(async () => {
       await new Promise((resolve) => setTimeout(resolve, 300));
     });
+    const total = () => [...counts.renders.values()].reduce((a, b) => a + b, 0);
+    console.log(`loading 60 cards: ${counts.commits} commits, ${total()} component renders`);
     layOut();
     counts.commits = 0;
     counts.renders.clear();
