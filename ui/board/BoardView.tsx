@@ -12,6 +12,7 @@ import {
   orderKey,
   orphanCount,
   visibleIssues,
+  withHeldChildren,
   type ColumnView,
 } from "./boardLogic";
 import { ColumnEditorDialog, type EditingColumn } from "./ColumnEditor";
@@ -126,14 +127,17 @@ export function BoardView({
 
   const displayed = useMemo(
     () =>
-      visibleIssues({
-        boardIssues: held.issues,
-        searchResults: search.searchResults,
-        searching,
-        subtaskMode,
-        navStack,
-        filters: activeFilters,
-      }),
+      withHeldChildren(
+        visibleIssues({
+          boardIssues: held.issues,
+          searchResults: search.searchResults,
+          searching,
+          subtaskMode,
+          navStack,
+          filters: activeFilters,
+        }),
+        held.issues,
+      ),
     [held.issues, search.searchResults, searching, subtaskMode, navStack, activeFilters],
   );
   const views = useMemo(

@@ -171,7 +171,7 @@ const CardFace = memo(function CardFace({
             </span>
           </div>
           <p
-            className="line-clamp-2 text-sm leading-snug font-medium md:line-clamp-none"
+            className="line-clamp-2 text-sm leading-snug font-medium [overflow-wrap:anywhere] md:line-clamp-none"
             data-testid="card-subject"
           >
             {task.subject || t("common.untitled")}
