@@ -41,7 +41,7 @@ function LoadingOverlay() {
 }
 
 export function AnalyticsView({ refreshKey }: AnalyticsViewProps) {
-  const { t, i18n } = useTranslation();
+  const { t } = useTranslation();
   const [range, setRange] = useState<DateRange>(() => monthRange(new Date()));
   const [rate, setRate] = useState(readStoredRate);
   const { entries, loading } = useRangeEntries(range, refreshKey);
@@ -50,15 +50,13 @@ export function AnalyticsView({ refreshKey }: AnalyticsViewProps) {
   // Written on every showing too, so a missing key then holds the rate in use.
   useEffect(() => storeRate(rate), [rate]);
 
-  const language = i18n.language;
   const summary = useMemo(
     () =>
       summarize(entries, range, rate, {
         withoutProject: t("week.without_project"),
         withoutActivity: t("analytics.management"),
       }),
-    // `t` changes with the language, which is what matters here.
-    [entries, range, rate, language],
+    [entries, range, rate, t],
   );
 
   return (

@@ -13,7 +13,7 @@ const DAY = "yyyy-MM-dd";
  * for a range the user has already left is dropped.
  */
 export function useRangeEntries(range: DateRange, refreshKey: number) {
-  const { t, i18n } = useTranslation();
+  const { t } = useTranslation();
   const { isRedmineReady, getTimeEntries } = useRedmine();
   const [entries, setEntries] = useState<TimeEntry[]>([]);
   const [loading, setLoading] = useState(true);
@@ -23,6 +23,8 @@ export function useRangeEntries(range: DateRange, refreshKey: number) {
     if (!isRedmineReady) return;
     const request = ++latest.current;
     const current = () => request === latest.current;
+    // The flag marks the request this effect sends; it ends with the reply.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
     setLoading(true);
     getTimeEntries(format(range.from, DAY), format(range.to, DAY))
       .then((reply) => {
@@ -36,8 +38,7 @@ export function useRangeEntries(range: DateRange, refreshKey: number) {
       .finally(() => {
         if (current()) setLoading(false);
       });
-    // `t` follows the language, which is listed itself.
-  }, [range, refreshKey, isRedmineReady, i18n.language, getTimeEntries]);
+  }, [range, refreshKey, isRedmineReady, t, getTimeEntries]);
 
   // A reply after the view is gone must not land either.
   useEffect(

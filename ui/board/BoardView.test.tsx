@@ -21,6 +21,8 @@ function boardNative() {
     statuses: [1, 2, 3].map((id) => ({ id, name: `S${id}` })) as NameId[],
     searchReply: [] as SearchHit[],
     failures: {} as Record<string, string>,
+    /** Issues whose status Redmine keeps while answering a change with success (its workflow). */
+    kept: new Set<number>(),
     hold: new Set<string>(),
     held: [] as { cmd: string; args: Args; reply: Held }[],
     calls: [] as { cmd: string; args: Args }[],
@@ -64,9 +66,11 @@ function boardNative() {
         case "update_issue_velk": {
           const target = fake.issues.find((i) => i.id === args.issueId);
           const statusId = (args.issueData as { status_id: number }).status_id;
-          if (target) target.status = { id: statusId, name: `S${statusId}` };
+          if (target && !fake.kept.has(target.id)) target.status = { id: statusId, name: `S${statusId}` };
           return null;
         }
+        case "get_issue_details_velk":
+          return fake.issues.find((i) => i.id === args.issueId) ?? null;
         default:
           throw new Error(`Command ${cmd} not found`);
       }
@@ -306,6 +310,26 @@ describe("BoardView", () => {
     await user.click(within(screen.getByTestId("card-2")).getByTestId("status-select"));
     await user.click(await screen.findByRole("option", { name: "S2" }));
     await waitFor(() => expect(error).toHaveBeenCalledWith("No se encontró el recurso en Redmine."));
+    expect(cardIds("todo")).toEqual([2]);
+    expect(cardIds("doing")).toEqual([1]);
+    expect([countOf("todo"), countOf("doing")]).toEqual(["1", "1"]);
+  });
+
+  it("takes a status Redmine kept as a refusal: the card goes back and the counters stay", async () => {
+    const error = vi.spyOn(toast, "error");
+    const success = vi.spyOn(toast, "success");
+    const fake = boardNative();
+    fake.issues = [issue(2, 1), issue(1, 2)];
+    fake.columns = [column("todo", 1), column("doing", 2)];
+    fake.kept.add(2);
+    const user = userEvent.setup();
+    renderBoard(fake);
+    await waitFor(() => expect(countOf("todo")).toBe("1"));
+    await user.click(within(screen.getByTestId("card-2")).getByTestId("status-select"));
+    await user.click(await screen.findByRole("option", { name: "S2" }));
+    await waitFor(() => expect(error).toHaveBeenCalledWith("El servidor no aceptó el cambio."));
+    expect(fake.callsOf("get_issue_details_velk")).toEqual([{ issueId: 2 }]);
+    expect(success).not.toHaveBeenCalled();
     expect(cardIds("todo")).toEqual([2]);
     expect(cardIds("doing")).toEqual([1]);
     expect([countOf("todo"), countOf("doing")]).toEqual(["1", "1"]);

@@ -12,6 +12,7 @@ import {
   orderKey,
   orphanCount,
   visibleIssues,
+  withHeldChildren,
   type ColumnView,
 } from "./boardLogic";
 import { ColumnEditorDialog, type EditingColumn } from "./ColumnEditor";
@@ -89,7 +90,7 @@ export function BoardView({
     settings,
     projectKey,
     level,
-    searching,
+    searchText,
     navStack,
     subtaskMode,
     timer,
@@ -126,14 +127,17 @@ export function BoardView({
 
   const displayed = useMemo(
     () =>
-      visibleIssues({
-        boardIssues: held.issues,
-        searchResults: search.searchResults,
-        searching,
-        subtaskMode,
-        navStack,
-        filters: activeFilters,
-      }),
+      withHeldChildren(
+        visibleIssues({
+          boardIssues: held.issues,
+          searchResults: search.searchResults,
+          searching,
+          subtaskMode,
+          navStack,
+          filters: activeFilters,
+        }),
+        held.issues,
+      ),
     [held.issues, search.searchResults, searching, subtaskMode, navStack, activeFilters],
   );
   const views = useMemo(
@@ -158,9 +162,10 @@ export function BoardView({
     [drag.activeDragId, held.issues],
   );
 
+  const { changeStatus: changeIssueStatus } = moves;
   const changeStatus = useCallback(
-    (issueId: number, statusId: number) => void moves.changeStatus(issueId, statusId, t("common.success")),
-    [moves, t],
+    (issueId: number, statusId: number) => void changeIssueStatus(issueId, statusId, t("common.success")),
+    [changeIssueStatus, t],
   );
   const { cardProps, isTaskActive, startTimer } = useCardCallbacks(
     options,
@@ -180,7 +185,7 @@ export function BoardView({
           (values: string[]) => setActiveFilters((f) => ({ ...f, [key]: values })),
         ]),
       ) as Record<FilterKey, (values: string[]) => void>,
-    [],
+    [setActiveFilters],
   );
   const savedViews = useSavedViews(redmine, options, activeFilters, reload);
 

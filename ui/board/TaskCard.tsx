@@ -118,7 +118,7 @@ const CardFace = memo(function CardFace({
   const { t } = useTranslation();
   const [expanded, setExpanded] = useState(false);
   const [subtasksOpen, setSubtasksOpen] = useState(false);
-  // The card's own data-hook copy lives in its menu, created the first time the menu opens.
+  // The menu, with the card's own data-hook copy, is mounted the first time it is opened.
   const [menuUsed, setMenuUsed] = useState(false);
 
   const style = priorityStyle(task.priority, priorityColors);
@@ -171,7 +171,7 @@ const CardFace = memo(function CardFace({
             </span>
           </div>
           <p
-            className="line-clamp-2 text-sm leading-snug font-medium md:line-clamp-none"
+            className="line-clamp-2 text-sm leading-snug font-medium [overflow-wrap:anywhere] md:line-clamp-none"
             data-testid="card-subject"
           >
             {task.subject || t("common.untitled")}
@@ -193,27 +193,39 @@ const CardFace = memo(function CardFace({
             </TooltipTrigger>
             <TooltipContent>{t("tabrivo.view_subtasks_tabrivo")}</TooltipContent>
           </Tooltip>
-          <DropdownMenu onOpenChange={(open) => open && setMenuUsed(true)}>
-            <DropdownMenuTrigger asChild>
-              <Button
-                variant="ghost"
-                size="icon"
-                className="size-7"
-                aria-label="menu"
-                data-testid="card-menu"
-              >
-                <EllipsisVertical />
-              </Button>
-            </DropdownMenuTrigger>
-            {menuUsed && (
+          {menuUsed ? (
+            <DropdownMenu defaultOpen>
+              <DropdownMenuTrigger asChild>
+                <Button
+                  variant="ghost"
+                  size="icon"
+                  className="size-7"
+                  aria-label={t("a11y_board.card_menu", { id: task.id })}
+                  data-testid="card-menu"
+                >
+                  <EllipsisVertical />
+                </Button>
+              </DropdownMenuTrigger>
               <CardMenu
                 task={task}
                 expanded={expanded}
                 onToggleDetails={() => setExpanded((e) => !e)}
                 onDelete={onDelete}
               />
-            )}
-          </DropdownMenu>
+            </DropdownMenu>
+          ) : (
+            <Button
+              variant="ghost"
+              size="icon"
+              className="size-7"
+              aria-label={t("a11y_board.card_menu", { id: task.id })}
+              aria-haspopup="menu"
+              onClick={() => setMenuUsed(true)}
+              data-testid="card-menu"
+            >
+              <EllipsisVertical />
+            </Button>
+          )}
         </div>
       </div>
 
@@ -344,6 +356,13 @@ interface StatusSelectProps {
   "data-testid"?: string;
 }
 
+const TRIGGER =
+  "flex w-full items-center justify-between gap-2 whitespace-nowrap rounded-md border border-input bg-transparent px-3 py-2 shadow-sm focus:outline-none focus-visible:ring-1 focus-visible:ring-ring";
+
+/**
+ * A card's status: drawn as a plain button with the status name until first used, then the full select,
+ * opened at once. A board of a hundred cards thus mounts no select that nobody opens.
+ */
 function StatusSelect({
   issue,
   statuses,
@@ -352,12 +371,40 @@ function StatusSelect({
   className,
   ...rest
 }: StatusSelectProps) {
+  const { t } = useTranslation();
+  const [open, setOpen] = useState<boolean | null>(null);
+  const label = t("a11y_board.card_status", { id: issue.id });
+  const value = issue.status ? String(issue.status.id) : "";
+  if (open === null) {
+    const shown = statuses.find((s) => String(s.id) === value)?.name ?? null;
+    return (
+      <button
+        type="button"
+        role="combobox"
+        aria-expanded={false}
+        aria-label={label}
+        className={cn(TRIGGER, !shown && "text-muted-foreground", className)}
+        onClick={() => setOpen(true)}
+        onKeyDown={(event) => {
+          if (event.key !== "ArrowDown" && event.key !== "ArrowUp") return;
+          event.preventDefault();
+          setOpen(true);
+        }}
+        {...rest}
+      >
+        <span className="line-clamp-1">{shown ?? placeholder}</span>
+        <ChevronDown className="size-4 shrink-0 opacity-50" aria-hidden />
+      </button>
+    );
+  }
   return (
     <Select
-      value={issue.status ? String(issue.status.id) : ""}
-      onValueChange={(value) => value && onStatusChange?.(issue.id, parseInt(value, 10))}
+      open={open}
+      onOpenChange={setOpen}
+      value={value}
+      onValueChange={(next) => next && onStatusChange?.(issue.id, parseInt(next, 10))}
     >
-      <SelectTrigger className={className} {...rest}>
+      <SelectTrigger className={className} aria-label={label} {...rest}>
         <SelectValue placeholder={placeholder} />
       </SelectTrigger>
       <SelectContent {...shield}>

@@ -141,7 +141,7 @@ describe("useColumnPages", () => {
         api: { getIssues, isRedmineReady: true } as never,
         projectKey: "1",
         level: null,
-        searching: false,
+        searchText: "",
       },
     };
     const view = (page: number): ColumnView<EditingColumn> => ({
@@ -244,6 +244,18 @@ describe("useBoardDrag", () => {
     expect(ids(held.issuesRef.current)).toEqual([1, 2, 3]);
     expect(held.issuesRef.current[0].status?.id).toBe(1);
     expect(move).not.toHaveBeenCalled();
+  });
+
+  it("a drop well below a column's last card makes the card that column's last", () => {
+    const { held, move, result } = setup();
+    held.issuesRef.current = [issue(1, 1), issue(3, 3), issue(4, 3), issue(2, 1)];
+    const low = { id: 1, rect: { current: { translated: { top: 500 } } } } as never;
+    const last = { id: 4, data: { current: {} }, rect: { top: 200, height: 90 } } as never;
+    act(() => result.current.onDragStart({ active: active(1) } as never));
+    act(() => result.current.onDragOver({ active: low, over: last } as never));
+    expect(ids(held.issuesRef.current)).toEqual([3, 4, 2, 1]);
+    act(() => result.current.onDragEnd({ active: low, over: last } as never));
+    expect(ids(move.mock.calls[0][0].place(held.issuesRef.current))).toEqual([3, 4, 1, 2]);
   });
 
   it("reorders within its column without a request, and does nothing while paused", () => {

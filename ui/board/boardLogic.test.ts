@@ -29,6 +29,7 @@ import {
   sortByStoredOrder,
   toggleValue,
   visibleIssues,
+  withHeldChildren,
   type BoardIssue,
   type ColumnLike,
   type VisibleInput,
@@ -151,6 +152,23 @@ describe("visibleIssues", () => {
     expect(held[4].children!.map((c) => c.status?.id)).toEqual([undefined, 9]);
     // Unchanged issues keep their identity, so memoised cards do not redraw.
     expect(visibleIssues(base)[0]).toBe(held[0]);
+  });
+});
+
+describe("withHeldChildren", () => {
+  it("gives an issue without children the held issues whose parent it is, and keeps the rest as they are", () => {
+    const held = [
+      issue(1, 1),
+      issue(2, 1, { parent: ref(1) }),
+      issue(3, 2, { parent: ref(1) }),
+      issue(4, 1, { parent: ref(9) }),
+    ];
+    const own = issue(5, 1, { children: [issue(6, 1)] });
+    const out = withHeldChildren([held[0], held[1], own], [...held, own]);
+    expect(ids(out[0].children!)).toEqual([2, 3]);
+    expect(out[1]).toBe(held[1]);
+    expect(out[2]).toBe(own);
+    expect(withHeldChildren([held[0]], [held[0]])[0]).toBe(held[0]);
   });
 });
 

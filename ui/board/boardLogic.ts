@@ -117,6 +117,29 @@ export function visibleIssues(input: VisibleInput): BoardIssue[] {
   });
 }
 
+/**
+ * Redmine's issue lists ignore `include=children` (only one issue's details carry them), so an issue
+ * without children gets the held issues whose parent it is, in list order. The same object comes back
+ * for an issue that gains nothing, so unchanged cards skip rendering.
+ */
+export function withHeldChildren(list: readonly BoardIssue[], held: readonly BoardIssue[]): BoardIssue[] {
+  const byParent = new Map<number, BoardIssue[]>();
+  for (const issue of held) {
+    const parent = issue.parent?.id;
+    if (parent === undefined || parent === null) continue;
+    const key = Number(parent);
+    const siblings = byParent.get(key);
+    if (siblings) siblings.push(issue);
+    else byParent.set(key, [issue]);
+  }
+  if (byParent.size === 0) return list as BoardIssue[];
+  return list.map((issue) => {
+    if (issue.children && issue.children.length > 0) return issue;
+    const children = byParent.get(issue.id);
+    return children ? { ...issue, children } : issue;
+  });
+}
+
 export interface ColumnView<C extends ColumnLike = ColumnLike> {
   column: C;
   /** Every displayed issue of the column's status, in list order. */

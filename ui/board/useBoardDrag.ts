@@ -1,5 +1,5 @@
 import { useCallback, useRef, useState } from "react";
-import type { DragEndEvent, DragOverEvent, DragStartEvent, Over } from "@dnd-kit/core";
+import type { Active, DragEndEvent, DragOverEvent, DragStartEvent, Over } from "@dnd-kit/core";
 import {
   applyStatus,
   moveToCard,
@@ -79,7 +79,7 @@ export function useBoardDrag(
       const column = columnOfTarget(over);
       if (!issue || !column || column.status_id === null) return;
       const target = Number(column.status_id);
-      const onColumn = typeof over.id === "string";
+      const onColumn = typeof over.id === "string" || below(active, over);
       const list = issuesRef.current;
       if (Number(issue.status?.id) !== target) {
         commit(moveToStatus(list, id, target, onColumn ? null : Number(over.id)));
@@ -123,11 +123,12 @@ export function useBoardDrag(
       if (!started) return void finish(false);
       const id = started.id;
       const onSelf = over.id === active.id;
-      const onColumn = typeof over.id === "string";
+      const onColumn = typeof over.id === "string" || (!onSelf && below(active, over));
       const target = Number(column.status_id);
       const list = issuesRef.current;
       if (target === started.status) {
-        if (!onSelf && !onColumn) commit(moveToCard(list, id, Number(over.id)));
+        if (onColumn) commit(moveToColumnEnd(list, id, target));
+        else if (!onSelf) commit(moveToCard(list, id, Number(over.id)));
         finish(false);
         return;
       }
@@ -151,4 +152,19 @@ export function useBoardDrag(
   );
 
   return { sensors, activeDragId, onDragStart, onDragOver, onDragEnd, onDragCancel };
+}
+
+/**
+ * The dragged card lies wholly below the card it is over: dropped on the empty part of a column, which
+ * the closest-corners rule still reports as its last card. It then becomes the column's last card.
+ */
+function below(active: Active, over: Over): boolean {
+  // Replays and tests may come without measured rectangles.
+  const dragged = active.rect?.current?.translated ?? null;
+  return (
+    typeof over.id === "number" &&
+    dragged !== null &&
+    !!over.rect &&
+    dragged.top >= over.rect.top + over.rect.height
+  );
 }

@@ -4,6 +4,7 @@ import {
   PAGE_SIZE,
   appendPage,
   countOfStatus,
+  isSearchActive,
   ensurePages,
   needsFetchForNextPage,
   pageOf,
@@ -21,7 +22,7 @@ export interface PagesSource {
   api: Pick<UseRedmine, "getIssues" | "isRedmineReady">;
   projectKey: string | null;
   level: Level;
-  searching: boolean;
+  searchText: string;
 }
 
 /**
@@ -91,7 +92,7 @@ export function useColumnPages(
 
   const goToNextPage = useCallback(
     async (column: EditingColumn) => {
-      const { searching } = sourceRef.current;
+      const searching = isSearchActive(sourceRef.current.searchText);
       const view = viewsRef.current.find((v) => v.column.id === column.id);
       if (!view || column.status_id === null) return;
       const statusId = Number(column.status_id);

@@ -137,6 +137,7 @@ export function useRedmine() {
       }
     },
     // The language is listed so mapped messages and dependent effects follow a language switch.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
     [isRedmineReady, language],
   );
 
@@ -289,6 +290,8 @@ export function useRedmine() {
         throw commandError(failure);
       }
     },
+    // Recreated with the client and the language, like the other operations.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
     [isRedmineReady, language],
   );
 

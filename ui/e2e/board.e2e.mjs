@@ -42,9 +42,9 @@ const issuesOf = (query) => rest(`/issues.json?project_id=${DEMO}&${query}`);
 const until = (what, fn, ms = 15_000) => untilFor(what, fn, ms);
 
 /** An app whose store points at the sandbox, with the given settings and columns, on the board tab. */
-async function boardApp({ settings = {}, columns = BOUND, xdgRoot, viewport } = {}) {
+async function boardApp({ settings = {}, columns = BOUND, xdgRoot, viewport, apiKey = ADMIN_KEY } = {}) {
   const app = await startApp({ xdgRoot, viewport });
-  await app.invoke("save_config_velk", { data: { url: URL_, api_key: ADMIN_KEY } });
+  await app.invoke("save_config_velk", { data: { url: URL_, api_key: apiKey } });
   // Per-account settings need the account that the first save creates.
   if (Object.keys(settings).length) await app.invoke("save_config_velk", { data: settings });
   if (columns) await app.invoke("save_columns_velk", { columns });
@@ -419,3 +419,51 @@ boardTest("search finds issues by number and by text", async () => {
   await until("the board again", async () => (await cardIds(page, "col_todo")).length === 20);
   await app.close();
 });
+
+sandboxTest(
+  "as a developer, a move Redmine's workflow forbids goes back with the error; an allowed one stands",
+  async () => {
+    const app = await boardApp({ apiKey: process.env.TABRIVO_REDMINE_USER_KEY });
+    const { page } = app;
+    for (const { id } of BOUND)
+      await until(`counter of ${id}`, async () => (await countText(page, id)) !== "?");
+    await waitForCards(page, "col_review");
+    await waitForCards(page, "col_todo");
+    const counters = async () => Promise.all(BOUND.map(({ id }) => countText(page, id)));
+    const before = await counters();
+    const reviewOrder = await cardIds(page, "col_review");
+    const [refused, allowed] = reviewOrder;
+
+    // Feedback to New: Redmine answers success and keeps Feedback.
+    await drag(
+      page,
+      page.getByTestId(`card-${refused}`),
+      page.getByTestId(`card-${(await cardIds(page, "col_todo"))[0]}`),
+    );
+    await toast(page, "El servidor no aceptó el cambio.").waitFor();
+    await until(
+      "the card back in Feedback",
+      async () => JSON.stringify(await cardIds(page, "col_review")) === JSON.stringify(reviewOrder),
+    );
+    expect.ok(!(await cardIds(page, "col_todo")).includes(refused), "not left in New");
+    expect.equal(await counters(), before, "counters after the refusal");
+    expect.equal((await rest(`/issues/${refused}.json`)).issue.status.id, 4, "status in Redmine");
+    expect.equal(
+      await page.locator("[data-sonner-toast]", { hasText: "movida a" }).count(),
+      0,
+      "no success toast for the refused move",
+    );
+
+    // Feedback to In Progress is allowed.
+    await drag(
+      page,
+      page.getByTestId(`card-${allowed}`),
+      column(page, "col_progress").getByTestId("column-cards"),
+    );
+    await toast(page, `Tarea #${allowed} movida a In progress`).waitFor();
+    expect.equal((await rest(`/issues/${allowed}.json`)).issue.status.id, 2, "allowed status in Redmine");
+    expect.ok((await cardIds(page, "col_progress")).includes(allowed), "allowed card in In progress");
+    await app.close();
+  },
+  { needs: ["TABRIVO_REDMINE_USER_KEY"], reset: "before", timeout: 120_000 },
+);

@@ -105,6 +105,8 @@ export function CreateIssueDialog({
   useEffect(() => {
     if (!open) return;
     const fresh = initialForm(projectId, parentIssue, new Date());
+    // Each opening starts from a fresh form, whatever the last one left.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
     setForm(fresh);
     setTrackers([]);
     setCategories([]);
@@ -127,6 +129,7 @@ export function CreateIssueDialog({
       current = false;
     };
     // The opening steps run again only for these; the parent is compared by id.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open, projectId, parentId, isRedmineReady]);
 
   const chooseProject = (id: string) => {

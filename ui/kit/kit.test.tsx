@@ -18,6 +18,7 @@ import {
   DialogDescription,
   DialogTitle,
   Progress,
+  SearchInput,
   applyFontSize,
   applyTheme,
   cn,
@@ -224,5 +225,37 @@ describe("html classes", () => {
   ])("theme %s gives dark %s", (theme, dark) => {
     act(() => applyTheme(theme));
     expect(document.documentElement.classList.contains("dark")).toBe(dark);
+  });
+});
+
+describe("SearchInput", () => {
+  function Controlled({ busy = false, clearLabel }: { busy?: boolean; clearLabel?: string }) {
+    const [text, setText] = React.useState("");
+    return (
+      <SearchInput
+        value={text}
+        onValueChange={setText}
+        busy={busy}
+        clearLabel={clearLabel}
+        placeholder="Find"
+      />
+    );
+  }
+
+  it("reports each change and empties the box from its clear button, named as given", async () => {
+    const user = userEvent.setup();
+    render(<Controlled clearLabel="Close" />);
+    const box = screen.getByPlaceholderText("Find");
+    expect(screen.queryByRole("button", { name: "Close" })).toBeNull();
+    await user.type(box, "ab");
+    expect(box).toHaveValue("ab");
+    await user.click(screen.getByRole("button", { name: "Close" }));
+    expect(box).toHaveValue("");
+  });
+
+  it("shows the spinner instead of the clear button while busy", () => {
+    render(<Controlled busy clearLabel="Close" />);
+    expect(screen.getByTestId("search-spinner")).toBeInTheDocument();
+    expect(screen.queryByRole("button")).toBeNull();
   });
 });

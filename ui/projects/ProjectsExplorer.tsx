@@ -1,11 +1,11 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { ArrowDownAZ, ArrowUpAZ, FolderKanban, Plus, Search } from "lucide-react";
+import { ArrowDownAZ, ArrowUpAZ, FolderKanban, Plus } from "lucide-react";
 import { useRedmine, type NameId, type Project } from "../data/useRedmine";
 import { useTranslation } from "../i18n";
 import {
   Button,
   Card,
-  Input,
+  SearchInput,
   Select,
   SelectContent,
   SelectItem,
@@ -63,6 +63,8 @@ export function ProjectsExplorer({ onSelectProject }: ProjectsExplorerProps) {
   }, [isRedmineReady, getProjects, getTrackers]);
 
   useEffect(() => {
+    // The lists are set when the replies arrive, not while the effect runs.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
     void load();
   }, [load]);
 
@@ -130,16 +132,13 @@ export function ProjectsExplorer({ onSelectProject }: ProjectsExplorerProps) {
               <DirectionIcon />
             </Button>
           </div>
-          <div className="relative min-w-48 flex-1 lg:w-64 lg:flex-none">
-            <Search className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground" />
-            <Input
-              value={search}
-              onChange={(e) => setSearch(e.target.value)}
-              placeholder={t("common.search")}
-              className="pl-8"
-              data-testid="projects-search"
-            />
-          </div>
+          <SearchInput
+            value={search}
+            onValueChange={setSearch}
+            placeholder={t("common.search")}
+            wrapperClassName="min-w-48 flex-1 lg:w-64 lg:flex-none"
+            data-testid="projects-search"
+          />
           <Button onClick={() => setDialogOpen(true)} data-testid="new-project">
             <Plus />
             <span className="hidden md:inline">{t("projects.new_project")}</span>

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { AppWindow, FolderOpen, Settings as SettingsIcon, Shield, X, type LucideIcon } from "lucide-react";
 import {
   useRedmine,
@@ -58,7 +58,9 @@ export function SettingsDialog({ open, onOpenChange, onSave, initialConfig }: Se
   // The opening reads whatever the props and the hook hold at that moment; later changes while
   // the dialog stays open must not overwrite what the user is editing.
   const latest = useRef({ initialConfig, redmine });
-  latest.current = { initialConfig, redmine };
+  useLayoutEffect(() => {
+    latest.current = { initialConfig, redmine };
+  });
 
   const loadAccounts = useCallback(() => {
     latest.current.redmine
@@ -120,6 +122,8 @@ export function SettingsDialog({ open, onOpenChange, onSave, initialConfig }: Se
   const [activitiesAfterTest, setActivitiesAfterTest] = useState(false);
   useEffect(() => {
     if (!activitiesAfterTest || !isRedmineReady) return;
+    // A one-shot request: the flag is spent as the read goes out.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
     setActivitiesAfterTest(false);
     getActivities()
       .then((list: NameId[]) => setActivities(list))

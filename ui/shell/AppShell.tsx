@@ -94,6 +94,8 @@ function ShellScreen() {
   useEffect(() => {
     if (!config || !firstSettingsPending.current) return;
     const restored = parseNavStack(config.last_nav_stack);
+    // The stored stack is taken over once, when the settings first arrive.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
     if (restored) setNavStack(restored);
     applyStartSettings(config, i18n.language);
     firstSettingsPending.current = false;

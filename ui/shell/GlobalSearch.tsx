@@ -1,8 +1,8 @@
 import { AnimatePresence, motion } from "framer-motion";
-import { Loader2, Search, X } from "lucide-react";
+import { Loader2 } from "lucide-react";
 import type { SearchHit } from "../data/useRedmine";
 import { useTranslation } from "../i18n";
-import { Input } from "../kit";
+import { SearchInput } from "../kit";
 
 interface GlobalSearchProps {
   text: string;
@@ -18,24 +18,14 @@ export function GlobalSearch({ text, hits, searching, onTextChange, onChoose }: 
 
   return (
     <div className="relative w-full max-w-md">
-      <Search className="pointer-events-none absolute top-1/2 left-3 size-4 -translate-y-1/2 text-muted-foreground" />
-      <Input
+      <SearchInput
         value={text}
-        onChange={(event) => onTextChange(event.target.value)}
+        onValueChange={onTextChange}
+        clearLabel={t("common.close")}
         placeholder={t("common.search_task_by_id_or_name")}
-        className="h-10 rounded-xl border-border bg-muted/40 pr-9 pl-9"
+        className="h-10 rounded-xl border-border bg-muted/40"
         data-testid="global-search"
       />
-      {text !== "" && (
-        <button
-          type="button"
-          aria-label={t("common.close")}
-          onClick={() => onTextChange("")}
-          className="absolute top-1/2 right-2 flex size-6 -translate-y-1/2 items-center justify-center rounded-md text-muted-foreground hover:bg-accent hover:text-accent-foreground"
-        >
-          <X className="size-4" />
-        </button>
-      )}
       <AnimatePresence>
         {panelOpen && (
           <motion.div

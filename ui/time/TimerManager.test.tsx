@@ -2,6 +2,7 @@ import { act, cleanup, render, screen, waitFor, within } from "@testing-library/
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { format } from "date-fns";
+import { useLayoutEffect } from "react";
 import { i18n } from "../i18n";
 import { Toaster } from "../kit";
 import { configuredFake, installDomShims, type FakeNative } from "../shell/testing/fakeNative";
@@ -21,10 +22,12 @@ const task = (id: number, project: string | null = "Demo") => ({
   project: project === null ? null : { id: 1, name: project },
 });
 
-let started: ReturnType<typeof useTimers> | null = null;
+const started: { current: ReturnType<typeof useTimers> | null } = { current: null };
 function Shell() {
   const timer = useTimers();
-  started = timer;
+  useLayoutEffect(() => {
+    started.current = timer;
+  });
   return (
     <>
       <Toaster />
@@ -58,7 +61,7 @@ beforeEach(async () => {
 afterEach(() => {
   cleanup();
   vi.useRealTimers();
-  started = null;
+  started.current = null;
 });
 
 describe("TimerManager", () => {
@@ -199,7 +202,7 @@ describe("TimerManager", () => {
     expect(running()).toEqual([true, false, true]);
     await user.click(within(cardOf(8)).getByTestId("timer-resume"));
     expect(running()).toEqual([false, true, false]);
-    act(() => started!.startTimerExclusive(task(10)));
+    act(() => started.current!.startTimerExclusive(task(10)));
     expect(running()).toEqual([false, false, false, true]);
   });
 });

@@ -1,6 +1,6 @@
 // What the time-log dialog loads when it opens (activities, projects, the first issues) and the
 // issue list its search and project filter show.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { Issue, NameId, Project, SearchHit } from "../data/types";
 import type { UseRedmine } from "../data/useRedmine";
 import { toast } from "../kit";
@@ -55,9 +55,11 @@ export function useIssueOptions(
   const [searching, setSearching] = useState(false);
   // Read through refs: a caller that redraws with an equal task must not reset a form being filled in.
   const latestLoaded = useRef(onLoaded);
-  latestLoaded.current = onLoaded;
   const latestTask = useRef(fixedTask);
-  latestTask.current = fixedTask;
+  useLayoutEffect(() => {
+    latestLoaded.current = onLoaded;
+    latestTask.current = fixedTask;
+  });
   const hasTask = fixedTask !== undefined;
 
   useEffect(() => {
