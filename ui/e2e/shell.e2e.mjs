@@ -1,7 +1,9 @@
 // The application shell in Chromium against the loopback test server and the sandbox Redmine:
 // first start, connecting, the project picker (selection, order, hidden projects) across reloads,
-// the global search, and pictures of the shell in both themes (test-results/shell/).
+// the global search, an unreachable server and its retry, and pictures of the shell in both themes
+// (test-results/shell/).
 import { mkdirSync } from "node:fs";
+import { createServer, request } from "node:http";
 import { join } from "node:path";
 import { expect, repoRoot, sandbox, sandboxTest, startApp, startConnectedApp, until } from "./harness.mjs";
 
@@ -166,3 +168,71 @@ sandboxTest("the shell in the dark theme, in English and at the large text size"
   await page.screenshot({ path: join(shots, "shell-narrow-light.png") });
   await app.close();
 });
+
+/** A free loopback port: nothing listens on it once this resolves. */
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = createServer();
+    probe.once("error", reject);
+    probe.listen(0, "127.0.0.1", () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+/** A server of ours on `port` that passes every request on to the sandbox Redmine. */
+function startRelay(port) {
+  const target = new globalThis.URL(URL_);
+  const relay = createServer((req, res) => {
+    const upstream = request(
+      { host: target.hostname, port: target.port, path: req.url, method: req.method, headers: req.headers },
+      (reply) => {
+        res.writeHead(reply.statusCode ?? 502, reply.headers);
+        reply.pipe(res);
+      },
+    );
+    upstream.once("error", () => res.writeHead(502).end());
+    req.pipe(upstream);
+  });
+  return new Promise((resolve) => relay.listen(port, "127.0.0.1", () => resolve(relay)));
+}
+
+sandboxTest(
+  "with the server unreachable the picker says why, and its retry works once it answers",
+  async () => {
+    const port = await freePort();
+    const app = await startConnectedApp({
+      settings: { url: `http://127.0.0.1:${port}` },
+      // One column bound to "New", so the board has cards to show once the server answers.
+      prepare: (a) =>
+        a.invoke("save_columns_velk", { columns: [{ id: "col_new", title: "New", status_id: 1 }] }),
+    });
+    const { page } = app;
+    await until(
+      "the error on the picker",
+      async () => (await selectedProject(page).innerText()) === "Ha ocurrido un error",
+    );
+    await page.getByTestId("project-picker").click();
+    const alert = page.getByTestId("projects-error");
+    expect.equal(
+      await alert.innerText(),
+      "No se pudieron cargar los proyectos.\nNo se pudo conectar con el servidor. Revisa tu internet o la URL.\nReintentar",
+      "the picker's message",
+    );
+    await page.screenshot({ path: join(shots, "picker-unreachable.png") });
+
+    const relay = await startRelay(port);
+    try {
+      await alert.getByRole("button", { name: "Reintentar" }).click();
+      await until("the first project", async () => (await selectedProject(page).innerText()) === "Demo");
+      expect.equal(await pickerNames(page), SEEDED, "picker after the retry");
+      await page.keyboard.press("Escape");
+      await page.locator("[data-issue-id]").first().waitFor({ timeout: 20_000 });
+    } finally {
+      relay.closeAllConnections();
+      await new Promise((resolve) => relay.close(resolve));
+    }
+    await app.close();
+  },
+);

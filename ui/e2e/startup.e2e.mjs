@@ -1,12 +1,16 @@
 // A configured start in Chromium against the sandbox Redmine, with every bridge call recorded in
 // the order the page sends it: one settings read and one client set-up for the whole page, the
 // board's first issue page before any other Redmine request, the column counters after it, and no
-// second load of the board when the shell remembers where the user is.
-import { expect, sandboxTest, startConnectedApp, until } from "./harness.mjs";
+// second load of the board when the shell remembers where the user is; and a column renamed in the
+// editor during that first second is still there once the start has settled and after a restart.
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { expect, sandboxTest, startApp, startConnectedApp, until } from "./harness.mjs";
 
 const DEMO = Number(process.env.TABRIVO_REDMINE_DEMO_ID ?? 1);
 /** Columns bound to the seeded statuses New, In Progress, Feedback and Resolved. */
-export const BOUND_COLUMNS = [
+const BOUND_COLUMNS = [
   { id: "col_todo", title: "To do", status_id: 1 },
   { id: "col_progress", title: "In progress", status_id: 2 },
   { id: "col_review", title: "Review", status_id: 4 },
@@ -42,20 +46,27 @@ function recordBridge() {
 }
 
 /** A short text for one call: the issue requests carry what tells the page from a counter. */
-export function describeCall({ cmd, args }) {
+function describeCall({ cmd, args }) {
   if (cmd !== "get_issues_velk") return cmd;
   const parts = [args.statusId ? `status ${args.statusId}` : "page", `limit ${args.limit}`];
   return `${cmd}(${parts.join(", ")})`;
 }
 
-export async function recordedStart(settings = {}) {
-  const app = await startConnectedApp({
-    settings: { last_project_id: DEMO, ...settings },
+/** A connected app with the bound columns whose page records its bridge calls. */
+function recordingApp(options = {}) {
+  return startConnectedApp({
+    ...options,
     prepare: async (a) => {
       await a.invoke("save_columns_velk", { columns: BOUND_COLUMNS });
       await a.context.addInitScript(recordBridge);
     },
   });
+}
+
+const bridgeLog = (page) => page.evaluate(() => window.__bridgeLog.slice());
+
+async function recordedStart() {
+  const app = await recordingApp({ settings: { last_project_id: DEMO } });
   const { page } = app;
   await page.locator("[data-issue-id]").first().waitFor({ timeout: 20_000 });
   await until("the column counters", async () => {
@@ -63,8 +74,7 @@ export async function recordedStart(settings = {}) {
     return counts.length > 0 && counts.every((c) => c.trim() !== "");
   });
   await page.waitForTimeout(SETTLE_MS);
-  const log = await page.evaluate(() => window.__bridgeLog.slice());
-  return { app, log };
+  return { app, log: await bridgeLog(page) };
 }
 
 const isCounter = (call) => call.cmd === "get_issues_velk" && Boolean(call.args.statusId);
@@ -99,3 +109,44 @@ sandboxTest("a configured start asks for the board first and loads it once", asy
   expect.equal(afterSave, [], "calls after the remembering save");
   await app.close();
 });
+
+sandboxTest(
+  "a column renamed while the start settles is kept, and is still there after a restart",
+  async () => {
+    const root = mkdtempSync(join(tmpdir(), "tabrivo-e2e-rename-"));
+    try {
+      // No remembered project: the shell picks the first one and stores it a second later.
+      const app = await recordingApp({ xdgRoot: root });
+      const { page } = app;
+      await page.getByTestId("open-column-editor").click();
+      const title = page.getByTestId("column-editor-row").first().getByTestId("row-title");
+      await title.fill("Pendiente");
+      const typedAt = await page.evaluate(() => Math.round(performance.now()));
+
+      await until(
+        "the remembered project",
+        async () => (await app.invoke("get_config_velk")).last_project_id,
+      );
+      const saveAt = (await bridgeLog(page)).find((c) => c.cmd === "save_config_velk")?.at;
+      console.log(`       renamed at ${typedAt} ms, the project stored at ${saveAt} ms`);
+      expect.ok(saveAt > typedAt, "the rename came before the shell stored the project");
+      await page.waitForTimeout(SETTLE_MS);
+      expect.equal(await title.inputValue(), "Pendiente", "the editor's text once the start settled");
+
+      await page.getByTestId("save-columns").click();
+      await page.getByTestId("column-editor").waitFor({ state: "detached" });
+      const shownTitle = (p) => p.getByTestId("column-col_todo").getByTestId("column-title").innerText();
+      expect.equal(await shownTitle(page), "Pendiente", "the column after saving");
+      expect.equal((await app.invoke("get_columns_velk"))[0].title, "Pendiente", "stored title");
+      await app.close();
+
+      const again = await startApp({ xdgRoot: root });
+      await again.page.getByTestId("column-col_todo").waitFor();
+      expect.equal(await shownTitle(again.page), "Pendiente", "the column after a restart");
+      await again.close();
+    } finally {
+      rmSync(root, { recursive: true, force: true });
+    }
+  },
+  { timeout: 120_000 },
+);

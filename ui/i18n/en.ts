@@ -334,4 +334,9 @@ export const en = {
     column_down: "Move column {{column}} down",
     column_status: "Redmine status of column {{column}}",
   },
+  // Accessible names and messages of the shell, the settings dialog and the projects explorer.
+  a11y: {
+    retry: "Retry",
+    projects_failed: "The projects could not be loaded.",
+  },
 } as const;

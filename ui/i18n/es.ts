@@ -336,4 +336,9 @@ export const es = {
     column_down: "Bajar la columna {{column}}",
     column_status: "Estado Redmine de la columna {{column}}",
   },
+  // Accessible names and messages of the shell, the settings dialog and the projects explorer.
+  a11y: {
+    retry: "Reintentar",
+    projects_failed: "No se pudieron cargar los proyectos.",
+  },
 } as const;

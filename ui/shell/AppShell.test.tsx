@@ -3,6 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BoardViewProps } from "../board/BoardView";
 import { i18n } from "../i18n";
+import { toast } from "../kit";
 import { HIDDEN_PROJECTS_KEY, PROJECT_ORDER_KEY } from "./projectPicker";
 import type { IssueDetailDialogProps } from "../issues/IssueDetailDialog";
 import {
@@ -107,6 +108,46 @@ describe("start-up", () => {
     cleanup();
     await renderShell(withProjects(configuredFake({ last_project_id: 99 })));
     await waitFor(() => expect(screen.getByTestId("selected-project")).toHaveTextContent("Demo"));
+  });
+});
+
+describe("an unreachable server", () => {
+  it("shows why the projects did not load, and a retry that works once the server answers", async () => {
+    const fake = withProjects(configuredFake());
+    fake.failures.get_projects_velk = "connection error: Couldn't connect to server";
+    const user = await renderShell(fake);
+    await waitFor(() =>
+      expect(screen.getByTestId("selected-project")).toHaveTextContent("Ha ocurrido un error"),
+    );
+    const menu = await openPicker(user);
+    const alert = within(menu).getByRole("alert");
+    expect(alert).toHaveTextContent("No se pudieron cargar los proyectos.");
+    expect(alert).toHaveTextContent("No se pudo conectar con el servidor. Revisa tu internet o la URL.");
+
+    await user.click(within(alert).getByRole("button", { name: "Reintentar" }));
+    await waitFor(() => expect(fake.callsOf("get_projects_velk")).toHaveLength(2));
+    expect(within(menu).getByRole("alert")).toBeInTheDocument();
+
+    delete fake.failures.get_projects_velk;
+    await user.click(within(menu).getByRole("button", { name: "Reintentar" }));
+    await waitFor(() => expect(screen.getByTestId("selected-project")).toHaveTextContent("Demo"));
+    expect(screen.queryByRole("alert")).not.toBeInTheDocument();
+    expect(seen.board?.projectId).toBe(1);
+  });
+
+  it("a failed refresh keeps the list the user has", async () => {
+    const fake = withProjects(configuredFake());
+    const user = await renderShell(fake);
+    await waitFor(() => expect(screen.getByTestId("selected-project")).toHaveTextContent("Demo"));
+    fake.failures.get_projects_velk = "ERR_SERVER";
+    await user.click(screen.getByTestId("sync-button"));
+    await waitFor(() => expect(fake.callsOf("get_projects_velk")).toHaveLength(2));
+    const menu = await openPicker(user);
+    expect(within(menu).queryByRole("alert")).not.toBeInTheDocument();
+    expect(within(menu).getAllByRole("menuitem")).toHaveLength(3);
+    // The sync toast must not outlive this test.
+    act(() => toast.dismiss());
+    await act(() => vi.advanceTimersByTimeAsync(1000));
   });
 });
 

@@ -5,6 +5,7 @@ import { AnalyticsView } from "../analytics";
 import { BoardView } from "../board/BoardView";
 import {
   StartupProvider,
+  failureText,
   useRedmine,
   type Project,
   type SearchHit,
@@ -72,6 +73,7 @@ function ShellScreen() {
   const [createDialog, setCreateDialog] = useState<CreateDialogState>(CREATE_CLOSED);
   const [projects, setProjects] = useState<Project[]>([]);
   const [projectsListed, setProjectsListed] = useState(false);
+  const [projectsError, setProjectsError] = useState<string | null>(null);
   const [selectedProject, setSelectedProject] = useState<Project | null>(null);
   const [refreshKey, setRefreshKey] = useState(0);
   const [navStack, setNavStack] = useState<NavEntry[]>([]);
@@ -110,6 +112,7 @@ function ShellScreen() {
     getProjects()
       .then((list: Project[] | null) => {
         if (!list) return;
+        setProjectsError(null);
         setProjectsListed(true);
         const held = heldProjects.current;
         if (JSON.stringify(held) === JSON.stringify(list)) return;
@@ -121,6 +124,8 @@ function ShellScreen() {
       })
       .catch((error: unknown) => {
         console.error("Error fetching projects:", error);
+        // Shown only while no list is held: a failed refresh keeps the list the user is using.
+        setProjectsError(failureText(error));
       });
   }, [getProjects]);
 
@@ -262,6 +267,8 @@ function ShellScreen() {
             onSelect={selectProject}
             onToggleHide={toggleHidden}
             onReorder={reorderProjects}
+            error={projects.length === 0 ? projectsError : null}
+            onRetry={loadProjects}
           />
         )}
         <div className="hidden min-w-0 flex-1 justify-center md:flex">

@@ -9,7 +9,7 @@ import {
   type DragEndEvent,
 } from "@dnd-kit/core";
 import { SortableContext, sortableKeyboardCoordinates, verticalListSortingStrategy } from "@dnd-kit/sortable";
-import { ChevronDown, ChevronUp, FolderKanban } from "lucide-react";
+import { ChevronDown, ChevronUp, FolderKanban, RotateCw, TriangleAlert } from "lucide-react";
 import type { Project } from "../data/useRedmine";
 import { useTranslation } from "../i18n";
 import {
@@ -30,6 +30,9 @@ interface ProjectPickerProps {
   onSelect: (project: Project) => void;
   onToggleHide: (projectId: number) => void;
   onReorder: (draggedId: string, targetId: string) => void;
+  /** Why the list could not be read (the user's message), while no list has been read since. */
+  error: string | null;
+  onRetry: () => void;
 }
 
 export function ProjectPicker({
@@ -39,6 +42,8 @@ export function ProjectPicker({
   onSelect,
   onToggleHide,
   onReorder,
+  error,
+  onRetry,
 }: ProjectPickerProps) {
   const { t } = useTranslation();
   const [open, setOpen] = useState(false);
@@ -80,13 +85,17 @@ export function ProjectPicker({
           className="h-10 max-w-[14rem] min-w-0 gap-2 px-3 md:max-w-[18rem]"
           data-testid="project-picker"
         >
-          <FolderKanban className="text-primary" />
+          {error && !selected ? (
+            <TriangleAlert className="text-destructive" />
+          ) : (
+            <FolderKanban className="text-primary" />
+          )}
           <span className="flex min-w-0 flex-col items-start leading-tight">
             <span className="hidden text-[10px] font-semibold text-muted-foreground uppercase md:block">
               {t("common.project")}
             </span>
             <span className="max-w-full truncate font-bold" data-testid="selected-project">
-              {selected ? selected.name : t("common.loading")}
+              {selected ? selected.name : error ? t("common.error") : t("common.loading")}
             </span>
           </span>
           <ChevronDown className="ml-auto opacity-60" />
@@ -95,6 +104,7 @@ export function ProjectPicker({
       <DropdownMenuContent align="start" className="w-[85vw] max-w-[300px] md:w-72">
         <DropdownMenuLabel>{t("common.my_projects")}</DropdownMenuLabel>
         <DropdownMenuSeparator />
+        {error && <ProjectsFailed message={error} onRetry={onRetry} />}
         <div className="scrollbar-hide max-h-[50vh] overflow-y-auto md:max-h-[400px]">
           <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={dragEnd}>
             <SortableContext items={visible.map((p) => p.id)} strategy={verticalListSortingStrategy}>
@@ -120,5 +130,26 @@ export function ProjectPicker({
         </div>
       </DropdownMenuContent>
     </DropdownMenu>
+  );
+}
+
+/** The list could not be read: why, and a way to ask again. */
+function ProjectsFailed({ message, onRetry }: { message: string; onRetry: () => void }) {
+  const { t } = useTranslation();
+  return (
+    <div role="alert" className="flex flex-col gap-2 px-2 py-2 text-sm" data-testid="projects-error">
+      <p className="font-semibold text-destructive">{t("a11y.projects_failed")}</p>
+      <p className="text-muted-foreground">{message}</p>
+      <Button
+        size="sm"
+        variant="outline"
+        className="self-start"
+        onClick={onRetry}
+        data-testid="projects-retry"
+      >
+        <RotateCw />
+        {t("a11y.retry")}
+      </Button>
+    </div>
   );
 }
