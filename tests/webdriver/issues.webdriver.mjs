@@ -1,46 +1,30 @@
 #!/usr/bin/env node
-// The issue dialog in the real window: with the store pointed at the sandbox Redmine, a card on the
-// board opens its dialog, and the seeded PNG attachment previews from its data URL (WebKitGTK decodes
-// it: naturalWidth > 0). Plumbing from driver.mjs.
+// The issue dialog in the real window: with the store pointed at a scripted Redmine on loopback, a
+// card on the board opens its dialog, and the PNG attachment previews from its data URL (WebKitGTK
+// decodes it: naturalWidth > 0). Plumbing from driver.mjs; the server from ui/e2e.
 //
 //   node tests/webdriver/issues.webdriver.mjs   (TABRIVO_BUILD picks the build folder, default build/)
-// Needs TABRIVO_REDMINE_URL and TABRIVO_REDMINE_ADMIN_KEY (the sandbox's env file); skipped without
-// them unless TABRIVO_REQUIRE_SANDBOX=1.
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { scriptedRedmine } from "../../ui/e2e/scriptedRedmine.mjs";
 import { binary, build, Session, startDriver, until } from "./driver.mjs";
 
-const redmineUrl = process.env.TABRIVO_REDMINE_URL;
-const apiKey = process.env.TABRIVO_REDMINE_ADMIN_KEY;
-const ATTACHED = Number(process.env.TABRIVO_REDMINE_ATTACHMENT_ISSUE_ID ?? 301);
+const ATTACHED = 301;
 const WHOLE_RUN_MS = 150_000;
 
-if (!redmineUrl || !apiKey) {
-  const required = process.env.TABRIVO_REQUIRE_SANDBOX === "1";
-  console.log(
-    `issues webdriver: ${required ? "FAIL" : "skipped"}: TABRIVO_REDMINE_URL / _ADMIN_KEY unset`,
-  );
-  process.exit(required ? 1 : 0);
-}
-
+let redmine = null;
 let driver = null;
 let app = null;
 let failures = 0;
 
 const cap = setTimeout(() => {
-  console.error(
-    `issues webdriver: the run took longer than ${WHOLE_RUN_MS / 1000} s`,
-  );
+  console.error(`issues webdriver: the run took longer than ${WHOLE_RUN_MS / 1000} s`);
   driver?.stop();
   process.exit(1);
 }, WHOLE_RUN_MS);
 
 const present = (css) =>
-  until(
-    css,
-    () => app.script("return !!document.querySelector(arguments[0]);", [css]),
-    30_000,
-  );
+  until(css, () => app.script("return !!document.querySelector(arguments[0]);", [css]), 30_000);
 
 async function step(name, fn) {
   const t0 = Date.now();
@@ -49,9 +33,7 @@ async function step(name, fn) {
     console.log(`  ok   ${name} (${Date.now() - t0} ms)`);
   } catch (error) {
     failures++;
-    console.log(
-      `  FAIL ${name}: ${error instanceof Error ? error.message : error}`,
-    );
+    console.log(`  FAIL ${name}: ${error instanceof Error ? error.message : error}`);
     throw error;
   }
 }
@@ -63,34 +45,24 @@ async function call(cmd, args) {
 }
 
 async function main() {
-  if (!existsSync(binary))
-    throw new Error(`${binary} is missing: build it first`);
+  if (!existsSync(binary)) throw new Error(`${binary} is missing: build it first`);
+  redmine = await scriptedRedmine();
   driver = await startDriver();
   app = await new Session(driver).open();
   console.log(`issues webdriver: ${binary} on :${driver.display}`);
 
-  await step(
-    "the store points at the sandbox and the board shows the attachment issue's card",
-    async () => {
-      await call("save_config_velk", {
-        data: { url: redmineUrl, api_key: apiKey },
-      });
-      await call("save_config_velk", { data: { language: "en" } });
-      await app.script("location.reload()");
-      await present('[data-testid="board-search"]');
-      // The board's own search narrows it to the one card.
-      await app.type('[data-testid="board-search"]', String(ATTACHED));
-      await present(`[data-testid="card-${ATTACHED}"]`);
-    },
-  );
+  await step("the store points at the server and the board shows the attachment issue's card", async () => {
+    await call("save_config_velk", { data: { url: redmine.url, api_key: "window-key" } });
+    await call("save_config_velk", { data: { language: "en" } });
+    await call("save_columns_velk", { columns: [{ id: "col_doing", title: "Doing", status_id: 2 }] });
+    await app.script("location.reload()");
+    await present('[data-testid="board-search"]');
+    await present(`[data-testid="card-${ATTACHED}"]`);
+  });
 
   await step("a click on the card opens its dialog", async () => {
-    await app.click(
-      `[data-testid="card-${ATTACHED}"] [data-testid="card-subject"]`,
-    );
-    await present(
-      '[data-testid="issue-detail-dialog"] [data-testid="detail-subject"]',
-    );
+    await app.click(`[data-testid="card-${ATTACHED}"] [data-testid="card-subject"]`);
+    await present('[data-testid="issue-detail-dialog"] [data-testid="detail-subject"]');
     const id = await app.script(
       'return document.querySelector(\'[data-testid="issue-detail-dialog"] [data-testid="detail-id"]\').textContent;',
     );
@@ -115,10 +87,7 @@ async function main() {
     if (!(width > 0)) throw new Error(`naturalWidth ${width}`);
     const shots = join(build, "test-results");
     mkdirSync(shots, { recursive: true });
-    writeFileSync(
-      join(shots, "issues-webdriver.png"),
-      Buffer.from(await app.get("/screenshot"), "base64"),
-    );
+    writeFileSync(join(shots, "issues-webdriver.png"), Buffer.from(await app.get("/screenshot"), "base64"));
   });
 }
 
@@ -126,19 +95,16 @@ main()
   .catch((error) => {
     if (failures === 0) {
       failures++;
-      console.error(
-        `issues webdriver: ${error instanceof Error ? error.message : error}`,
-      );
+      console.error(`issues webdriver: ${error instanceof Error ? error.message : error}`);
     }
   })
   .finally(async () => {
     await app?.close();
     clearTimeout(cap);
     driver?.stop();
+    await redmine?.close();
     console.log(
-      failures === 0
-        ? "issues webdriver: all checks passed"
-        : `issues webdriver: ${failures} failed`,
+      failures === 0 ? "issues webdriver: all checks passed" : `issues webdriver: ${failures} failed`,
     );
     process.exit(failures === 0 ? 0 : 1);
   });
