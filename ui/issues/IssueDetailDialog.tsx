@@ -1,8 +1,7 @@
 // One Redmine issue in full: read it, change its status and its subtasks', edit its
 // subject and description, add notes and subtasks, see its attachments, move to its
 // parent or a subtask, and start timers.
-import { useRef } from "react";
-import { AnimatePresence, motion } from "framer-motion";
+import { useEffect, useRef, useState } from "react";
 import { ChevronLeft, CornerLeftUp, History, List, ListTree, Pencil, Play, X } from "lucide-react";
 import type { Issue } from "../data/useRedmine";
 import { useTranslation } from "../i18n";
@@ -307,52 +306,58 @@ function BottomBar({
   );
 }
 
+const PREVIEW_FADE_MS = 200;
+
+/** The picture over the dialog; CSS animations, so it fades even where animation frames are throttled. */
 function ImagePreview({ src, onClose }: { src: string | null; onClose: () => void }) {
   const { t } = useTranslation();
+  const [shown, setShown] = useState<string | null>(null);
   const opener = useRef<Element | null>(null);
+  const leaving = shown !== null && src === null;
+
+  useEffect(() => {
+    if (src) {
+      opener.current ??= document.activeElement;
+      setShown(src);
+      return;
+    }
+    const timer = setTimeout(() => {
+      setShown(null);
+      if (opener.current instanceof HTMLElement) opener.current.focus();
+      opener.current = null;
+    }, PREVIEW_FADE_MS);
+    return () => clearTimeout(timer);
+  }, [src]);
+
+  if (!shown) return null;
   return (
-    <AnimatePresence
-      onExitComplete={() => {
-        if (opener.current instanceof HTMLElement) opener.current.focus();
-        opener.current = null;
-      }}
-    >
-      {src && (
-        <motion.div
-          key="preview"
-          className="fixed inset-0 z-[60] flex items-center justify-center bg-black/95 p-4 md:p-10"
-          initial={{ opacity: 0 }}
-          animate={{ opacity: 1 }}
-          exit={{ opacity: 0 }}
-          onClick={onClose}
-          data-testid="image-preview"
-        >
-          <motion.img
-            src={src}
-            alt=""
-            className="max-h-full max-w-full object-contain"
-            initial={{ scale: 0.9 }}
-            animate={{ scale: 1 }}
-            exit={{ scale: 0.9 }}
-          />
-          <Button
-            variant="secondary"
-            size="icon"
-            className="absolute right-4 top-4 rounded-full"
-            aria-label={t("common.close")}
-            ref={(button) => {
-              if (button && !opener.current) {
-                opener.current = document.activeElement;
-                button.focus();
-              }
-            }}
-            onClick={onClose}
-          >
-            <X />
-          </Button>
-        </motion.div>
+    <div
+      className={cn(
+        "fixed inset-0 z-[60] flex items-center justify-center bg-black/95 p-4 duration-200 fill-mode-forwards md:p-10",
+        leaving ? "animate-out fade-out-0" : "animate-in fade-in-0",
       )}
-    </AnimatePresence>
+      onClick={onClose}
+      data-testid="image-preview"
+    >
+      <img
+        src={shown}
+        alt=""
+        className={cn(
+          "max-h-full max-w-full object-contain duration-200 fill-mode-forwards",
+          leaving ? "animate-out zoom-out-90" : "animate-in zoom-in-90",
+        )}
+      />
+      <Button
+        variant="secondary"
+        size="icon"
+        className="absolute right-4 top-4 rounded-full"
+        aria-label={t("common.close")}
+        ref={(button) => button?.focus()}
+        onClick={onClose}
+      >
+        <X />
+      </Button>
+    </div>
   );
 }
 
