@@ -53,7 +53,7 @@ class AttachmentCommands : public testing::Test {
     return future.get();
   }
 
-  Result<json> run(const std::string& sub, json args) {
+  Result<json> run(const std::string& sub, const json& args) {
     return call("run_quarn_command", {{"command", sub}, {"args", args.dump()}});
   }
 
@@ -84,7 +84,7 @@ class AttachmentCommands : public testing::Test {
       // Announces more than the limit; the client must stop at the headers.
       HttpReply r = file_reply("tiny", "application/octet-stream");
       r.send_length = false;
-      r.headers.push_back({"Content-Length", "268435457"});
+      r.headers.emplace_back("Content-Length", "268435457");
       r.close = true;
       return r;
     }
@@ -204,7 +204,7 @@ TEST_F(AttachmentCommands, RefusesUnknownCommandsAndUnreadableArguments) {
       {{{"command", "get_attachment_base64"}, {"args", "{not json"}}, bad + "not the JSON text of an object"},
       {{{"command", "get_attachment_base64"}, {"args", "[]"}}, bad + "not the JSON text of an object"},
       {{{"command", "get_attachment_base64"}, {"args", "{\"url\":7}"}}, bad + "`url` must be a string"},
-      {{{"command", "open_attachment_temp"}, {"args", "{\"url\":\"u\"}"}},
+      {{{"command", "open_attachment_temp"}, {"args", R"({"url":"u"})"}},
        bad + "`filename` must be a string"},
       {{{"command", "get_attachment_base64"}, {"args", json::object()}},
        "invalid args `args` for command `run_quarn_command`: invalid type: map, expected a string"},

@@ -167,7 +167,7 @@ class Startup : public testing::Test {
 
   std::unique_ptr<test::Child> start(const std::map<std::string, std::optional<std::string>>& changes = {}) {
     auto env = environment();
-    for (auto& [k, v] : changes) env[k] = v;
+    for (const auto& [k, v] : changes) env[k] = v;
     return std::make_unique<test::Child>(std::vector<std::string>{TABRIVO_BINARY}, env, dir_.path());
   }
 
@@ -187,8 +187,8 @@ class Startup : public testing::Test {
   // Expects the app to show its failure in a window of its own (closed here by the
   // stop request a logout would send), then to end with 101 and the message on stderr.
   void expect_startup_failure(const std::string& message,
-                              std::map<std::string, std::optional<std::string>> changes = {}) {
-    auto app = start(std::move(changes));
+                              const std::map<std::string, std::optional<std::string>>& changes = {}) {
+    auto app = start(changes);
     const bool shown =
         test::wait_until([&] { return !app->running() || window_titled(host::kStartupFailureTitle); }, 60s);
     ASSERT_TRUE(shown) << "no failure window within 60 s";
@@ -202,7 +202,7 @@ class Startup : public testing::Test {
   }
 
   // Whether a top-level window of that title is on the test display.
-  bool window_titled(const std::string& title) const {
+  static bool window_titled(const std::string& title) {
     const std::string command = "xwininfo -root -tree -display " + xvfb_->display() + " 2>/dev/null";
     std::FILE* p = popen(command.c_str(), "r");
     if (p == nullptr) return false;
