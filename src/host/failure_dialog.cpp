@@ -1,8 +1,8 @@
 // A start-up failure shown where a desktop user looks: a window of its own.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
-#include <signal.h>
 
+#include <csignal>
 #include <string>
 
 #include "host/host.h"

@@ -24,7 +24,7 @@
 namespace tabrivo {
 namespace {
 
-constexpr std::size_t kStartupStack = 8 * 1024 * 1024;
+constexpr std::size_t kStartupStack = std::size_t{8} * 1024 * 1024;
 
 struct ContextBuild {
   EmbeddedAssetSet assets;

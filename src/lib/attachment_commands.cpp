@@ -3,12 +3,12 @@
 // given to the desktop's default handler. The key goes only to the configured
 // server (RedmineClient::fetch_file refuses any other address).
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
