@@ -65,7 +65,7 @@ TEST_F(RedmineSandbox, ProjectsAndDetails) {
   for (const json& p : *projects) {
     identifiers.insert(p["identifier"].get<std::string>());
     EXPECT_TRUE(p["trackers"].is_array()) << p.dump();
-    EXPECT_FALSE(p.contains("created_on"));
+    EXPECT_TRUE(p["created_on"].is_string()) << p.dump();
   }
   EXPECT_TRUE(identifiers.count("demo")) << projects->dump();
 
