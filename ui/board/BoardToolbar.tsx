@@ -58,7 +58,7 @@ export function BoardToolbar({
           <div className="hidden md:block">{searchBox}</div>
           {orphans > 0 && (
             <Badge
-              className="animate-pulse gap-1 border-transparent bg-red-500 text-white hover:bg-red-500"
+              className="animate-pulse-brief gap-1 border-transparent bg-red-500 text-white hover:bg-red-500"
               data-testid="orphan-badge"
             >
               <TriangleAlert className="size-3.5" />

@@ -157,7 +157,10 @@ const CardFace = memo(function CardFace({
             {dueSoon && (
               <Tooltip>
                 <TooltipTrigger asChild>
-                  <AlarmClock className="size-3.5 animate-pulse text-orange-500" data-testid="due-soon" />
+                  <AlarmClock
+                    className="size-3.5 animate-pulse-brief text-orange-500"
+                    data-testid="due-soon"
+                  />
                 </TooltipTrigger>
                 <TooltipContent>{t("detail.due_soon")}</TooltipContent>
               </Tooltip>
@@ -245,7 +248,7 @@ const CardFace = memo(function CardFace({
             className="h-8 bg-green-600 text-white disabled:opacity-100"
             data-testid="timer-active"
           >
-            <span className="size-2 animate-pulse rounded-full bg-white" />
+            <span className="size-2 animate-pulse-brief rounded-full bg-white" />
             {t("common.active")}
           </Button>
         ) : (

@@ -120,8 +120,7 @@ export function useRedmine() {
     return () => {
       mounted = false;
     };
-    // Only the copy's first state decides whether it waits for the start-up.
-  }, [startup]);
+  }, [startup, isInitialLoading]);
 
   const callCommand = useCallback(
     async <T = unknown>(command: string, args: CommandArgs = {}): Promise<T> => {

@@ -216,8 +216,12 @@ sandboxTest(
     await page.getByTestId("project-picker").click();
     const alert = page.getByTestId("projects-error");
     expect.equal(
-      await alert.innerText(),
-      "No se pudieron cargar los proyectos.\nNo se pudo conectar con el servidor. Revisa tu internet o la URL.\nReintentar",
+      (await alert.innerText()).split("\n").filter((line) => line.trim() !== ""),
+      [
+        "No se pudieron cargar los proyectos.",
+        "No se pudo conectar con el servidor. Revisa tu internet o la URL.",
+        "Reintentar",
+      ],
       "the picker's message",
     );
     await page.screenshot({ path: join(shots, "picker-unreachable.png") });

@@ -338,5 +338,11 @@ export const en = {
   a11y: {
     retry: "Retry",
     projects_failed: "The projects could not be loaded.",
+    sort_by: "Sort by",
+    sort_ascending: "Ascending order; press to reverse it",
+    sort_descending: "Descending order; press to reverse it",
+    reorder_project: "Reorder project",
+    hide_project: "Hide project",
+    show_project: "Show project",
   },
 } as const;

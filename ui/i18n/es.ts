@@ -340,5 +340,11 @@ export const es = {
   a11y: {
     retry: "Reintentar",
     projects_failed: "No se pudieron cargar los proyectos.",
+    sort_by: "Ordenar por",
+    sort_ascending: "Orden ascendente; pulsa para invertirlo",
+    sort_descending: "Orden descendente; pulsa para invertirlo",
+    reorder_project: "Reordenar el proyecto",
+    hide_project: "Ocultar el proyecto",
+    show_project: "Mostrar el proyecto",
   },
 } as const;

@@ -40,6 +40,13 @@ if (!i18n.isInitialized) {
 
 export const t: typeof i18n.t = i18n.t.bind(i18n);
 
+// The page's language is the interface's, so that screen readers and hyphenation follow a switch.
+function followLanguage(code: string): void {
+  if (typeof document !== "undefined") document.documentElement.lang = code;
+}
+followLanguage(i18n.language);
+i18n.on("languageChanged", followLanguage);
+
 export function changeLanguage(code: string): Promise<unknown> {
   return i18n.changeLanguage(code);
 }

@@ -2,7 +2,13 @@ import * as React from "react";
 import * as AlertDialogPrimitive from "@radix-ui/react-alert-dialog";
 import { cn } from "./cn";
 import { buttonVariants } from "./button";
-import { footerClasses, keepOpenOnToast, overlayClasses, panelClasses } from "./dialog-shared";
+import {
+  footerClasses,
+  keepOpenOnToast,
+  overlayClasses,
+  panelClasses,
+  useReturnFocus,
+} from "./dialog-shared";
 
 export const AlertDialog = AlertDialogPrimitive.Root;
 export const AlertDialogTrigger = AlertDialogPrimitive.Trigger;
@@ -19,17 +25,21 @@ AlertDialogOverlay.displayName = AlertDialogPrimitive.Overlay.displayName;
 export const AlertDialogContent = React.forwardRef<
   React.ComponentRef<typeof AlertDialogPrimitive.Content>,
   React.ComponentPropsWithoutRef<typeof AlertDialogPrimitive.Content>
->(({ className, onFocusOutside, ...props }, ref) => (
-  <AlertDialogPortal>
-    <AlertDialogOverlay />
-    <AlertDialogPrimitive.Content
-      ref={ref}
-      className={cn(panelClasses, className)}
-      onFocusOutside={keepOpenOnToast(onFocusOutside)}
-      {...props}
-    />
-  </AlertDialogPortal>
-));
+>(({ className, onFocusOutside, onCloseAutoFocus, ...props }, ref) => {
+  const returnFocus = useReturnFocus(onCloseAutoFocus);
+  return (
+    <AlertDialogPortal>
+      <AlertDialogOverlay />
+      <AlertDialogPrimitive.Content
+        ref={ref}
+        className={cn(panelClasses, className)}
+        onFocusOutside={keepOpenOnToast(onFocusOutside)}
+        onCloseAutoFocus={returnFocus}
+        {...props}
+      />
+    </AlertDialogPortal>
+  );
+});
 AlertDialogContent.displayName = AlertDialogPrimitive.Content.displayName;
 
 export function AlertDialogHeader({ className, ...props }: React.HTMLAttributes<HTMLDivElement>) {

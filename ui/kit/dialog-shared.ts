@@ -1,3 +1,5 @@
+import { useState } from "react";
+
 // Pieces the dialog and the alert dialog share, so both panels stay identical.
 
 export const overlayClasses =
@@ -21,5 +23,22 @@ export function keepOpenOnToast<E extends { target: EventTarget | null; preventD
   return (event) => {
     if (isInsideToast(event.target)) event.preventDefault();
     handler?.(event);
+  };
+}
+
+/**
+ * Gives focus back to what the user was on when the dialog opened, also when the opener was not a
+ * dialog trigger (a button that sets the open state, a menu entry). Call it in the content, which
+ * mounts on every opening.
+ */
+export function useReturnFocus(handler: ((event: Event) => void) | undefined): (event: Event) => void {
+  const [opener] = useState(() => (typeof document === "undefined" ? null : document.activeElement));
+  return (event) => {
+    handler?.(event);
+    if (event.defaultPrevented) return;
+    if (opener instanceof HTMLElement && opener !== document.body && opener.isConnected) {
+      event.preventDefault();
+      opener.focus();
+    }
   };
 }

@@ -159,7 +159,7 @@ describe("dialogs", () => {
   it("a dialog closes with its X button", async () => {
     const user = userEvent.setup();
     render(<OpenDialog />);
-    await user.click(screen.getByRole("button", { name: "Close" }));
+    await user.click(screen.getByRole("button", { name: "Cerrar" }));
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 
@@ -193,7 +193,7 @@ describe("dialogs", () => {
       </AlertDialog>,
     );
     const dialog = screen.getByRole("alertdialog");
-    expect(within(dialog).queryByRole("button", { name: "Close" })).toBeNull();
+    expect(within(dialog).queryByRole("button", { name: "Cerrar" })).toBeNull();
     expect(within(dialog).getByRole("button", { name: "Yes" }).className).toContain("bg-primary");
     expect(within(dialog).getByRole("button", { name: "No" }).className).toContain("border-input");
   });

@@ -111,7 +111,7 @@ export function ProjectsExplorer({ onSelectProject }: ProjectsExplorerProps) {
         <div className="flex flex-wrap items-center gap-2">
           <div className="flex items-center gap-1">
             <Select value={sortKey} onValueChange={(value) => setSortKey(value as SortKey)}>
-              <SelectTrigger className="h-9 w-40" data-testid="sort-key">
+              <SelectTrigger className="h-9 w-40" aria-label={t("a11y.sort_by")} data-testid="sort-key">
                 <SelectValue />
               </SelectTrigger>
               <SelectContent>
@@ -128,6 +128,7 @@ export function ProjectsExplorer({ onSelectProject }: ProjectsExplorerProps) {
               onClick={() => setDirection((d) => (d === "asc" ? "desc" : "asc"))}
               data-testid="sort-direction"
               data-direction={direction}
+              aria-label={t(direction === "asc" ? "a11y.sort_ascending" : "a11y.sort_descending")}
             >
               <DirectionIcon />
             </Button>

@@ -105,8 +105,8 @@ function ShellScreen() {
 
   // The project remembered at start; read when the first list arrives, so that remembering a new
   // one (the save below) does not fetch the list again.
-  const startProjectId = useRef<number | null | undefined>(undefined);
-  if (startProjectId.current === undefined && config) startProjectId.current = config.last_project_id ?? null;
+  const [startProjectId, setStartProjectId] = useState<number | null | undefined>(undefined);
+  if (startProjectId === undefined && config) setStartProjectId(config.last_project_id ?? null);
 
   const loadProjects = useCallback(() => {
     getProjects()
@@ -119,7 +119,7 @@ function ShellScreen() {
         heldProjects.current = list;
         setProjects(list);
         if (held.length === 0 && list.length > 0) {
-          setSelectedProject(list.find((p) => p.id === startProjectId.current) ?? list[0]);
+          setSelectedProject(list.find((p) => p.id === startProjectId) ?? list[0]);
         }
       })
       .catch((error: unknown) => {
@@ -127,7 +127,7 @@ function ShellScreen() {
         // Shown only while no list is held: a failed refresh keeps the list the user is using.
         setProjectsError(failureText(error));
       });
-  }, [getProjects]);
+  }, [getProjects, startProjectId]);
 
   // Effects run children first, so the board, mounted in the same commit, has asked for its issues
   // before this asks for the project list.
@@ -233,8 +233,7 @@ function ShellScreen() {
 
   const hasServer = Boolean(config?.url);
   // Until the list has come, the board shows the remembered project rather than waiting for the list.
-  const boardProjectId =
-    selectedProject?.id ?? (projectsListed ? undefined : (startProjectId.current ?? undefined));
+  const boardProjectId = selectedProject?.id ?? (projectsListed ? undefined : (startProjectId ?? undefined));
 
   return (
     <div className="flex h-screen flex-col bg-background text-foreground transition-colors duration-300">

@@ -13,6 +13,9 @@ const TABS: { id: TabId; icon: LucideIcon; labelKey: string }[] = [
   { id: "analytics", icon: TrendingUp, labelKey: "app.analytics" },
 ];
 
+const triggerId = (tab: TabId) => `main-tab-${tab}`;
+const panelId = (tab: TabId) => `main-panel-${tab}`;
+
 interface MainTabsProps {
   active: TabId;
   onChange: (tab: TabId) => void;
@@ -34,6 +37,9 @@ export function MainTabs({ active, onChange, children }: MainTabsProps) {
             <TabsTrigger
               key={id}
               value={id}
+              id={triggerId(id)}
+              // Only the active view exists, so only its tab may point at a panel.
+              aria-controls={id === active ? panelId(id) : undefined}
               className="gap-2 px-4 data-[state=active]:bg-primary/10 data-[state=active]:text-primary"
             >
               <Icon className="size-4" />
@@ -51,6 +57,8 @@ export function MainTabs({ active, onChange, children }: MainTabsProps) {
           transition={{ duration: 0.2 }}
           className="min-h-0 flex-1 overflow-hidden pb-16 md:pb-0"
           role="tabpanel"
+          id={panelId(active)}
+          aria-labelledby={triggerId(active)}
           data-testid={`view-${active}`}
         >
           {children}

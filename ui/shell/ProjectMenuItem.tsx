@@ -20,6 +20,7 @@ export function ProjectMenuItem({
   onSelect,
   onToggleHide,
   isHidden,
+  t,
 }: ProjectMenuItemProps) {
   const { attributes, listeners, setNodeRef, transform, transition, isDragging } = useSortable({
     id: project.id,
@@ -46,6 +47,7 @@ export function ProjectMenuItem({
         <span
           {...attributes}
           {...listeners}
+          aria-label={`${t("a11y.reorder_project")} ${project.name}`}
           className="flex w-[14px] shrink-0 cursor-grab touch-none items-center text-muted-foreground/40 hover:text-muted-foreground"
         >
           <GripVertical className="size-[14px]" />
@@ -61,7 +63,7 @@ export function ProjectMenuItem({
       </DropdownMenuItem>
       <button
         type="button"
-        aria-label={project.name}
+        aria-label={`${t(isHidden ? "a11y.show_project" : "a11y.hide_project")} ${project.name}`}
         aria-pressed={isHidden}
         onPointerDown={(event) => event.stopPropagation()}
         onClick={(event) => {

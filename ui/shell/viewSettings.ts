@@ -1,4 +1,4 @@
-import { useRef } from "react";
+import { useState } from "react";
 import type { Settings } from "../data/useRedmine";
 
 /** The settings that only say where the user is; the shell stores them as the user moves about. */
@@ -22,7 +22,8 @@ export function differsBeyondPlace(a: Settings | null, b: Settings | null): bool
  * have changed, so that remembering where the user is never reloads what they are looking at.
  */
 export function useViewSettings(config: Settings | null): Settings | null {
-  const held = useRef(config);
-  if (differsBeyondPlace(held.current, config)) held.current = config;
-  return held.current;
+  const [held, setHeld] = useState(config);
+  if (!differsBeyondPlace(held, config)) return held;
+  setHeld(config);
+  return config;
 }

@@ -104,7 +104,7 @@ export function TimerCard({
         aria-hidden
         className={cn(
           "absolute inset-y-0 left-0 w-1",
-          running ? "animate-pulse bg-blue-500" : "bg-slate-600",
+          running ? "animate-pulse-brief bg-blue-500" : "bg-slate-600",
         )}
       />
       <div

@@ -95,7 +95,7 @@ export function TimerStack({ timers, onReorder, t, ...callbacks }: TimerStackPro
             <span
               aria-hidden
               data-testid="timer-running-dot"
-              className="absolute -top-0.5 right-4 size-3 animate-pulse rounded-full border-2 border-background bg-green-500"
+              className="absolute -top-0.5 right-4 size-3 animate-pulse-brief rounded-full border-2 border-background bg-green-500"
             />
           )}
         </button>
