@@ -121,6 +121,7 @@ export function useRedmine() {
       mounted = false;
     };
     // Only the copy's first state decides whether it waits for the start-up.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [startup]);
 
   const callCommand = useCallback(

@@ -146,7 +146,9 @@ describe("an unreachable server", () => {
     expect(within(menu).queryByRole("alert")).not.toBeInTheDocument();
     expect(within(menu).getAllByRole("menuitem")).toHaveLength(3);
     // The sync toast must not outlive this test.
-    act(() => toast.dismiss());
+    act(() => {
+      toast.dismiss();
+    });
     await act(() => vi.advanceTimersByTimeAsync(1000));
   });
 });

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { motion } from "framer-motion";
 import { Loader2, Plus, RefreshCw, Settings as SettingsIcon } from "lucide-react";
 import { AnalyticsView } from "../analytics";
@@ -105,8 +105,13 @@ function ShellScreen() {
 
   // The project remembered at start; read when the first list arrives, so that remembering a new
   // one (the save below) does not fetch the list again.
-  const startProjectId = useRef<number | null | undefined>(undefined);
-  if (startProjectId.current === undefined && config) startProjectId.current = config.last_project_id ?? null;
+  const [startProject, setStartProject] = useState<number | null | undefined>(undefined);
+  const startValue = startProject === undefined && config ? (config.last_project_id ?? null) : startProject;
+  if (startValue !== startProject) setStartProject(startValue);
+  const startProjectId = useRef(startValue);
+  useLayoutEffect(() => {
+    startProjectId.current = startValue;
+  });
 
   const loadProjects = useCallback(() => {
     getProjects()
@@ -233,8 +238,7 @@ function ShellScreen() {
 
   const hasServer = Boolean(config?.url);
   // Until the list has come, the board shows the remembered project rather than waiting for the list.
-  const boardProjectId =
-    selectedProject?.id ?? (projectsListed ? undefined : (startProjectId.current ?? undefined));
+  const boardProjectId = selectedProject?.id ?? (projectsListed ? undefined : (startValue ?? undefined));
 
   return (
     <div className="flex h-screen flex-col bg-background text-foreground transition-colors duration-300">

@@ -1,4 +1,4 @@
-import { useRef } from "react";
+import { useState } from "react";
 import type { Settings } from "../data/useRedmine";
 
 /** The settings that only say where the user is; the shell stores them as the user moves about. */
@@ -22,7 +22,10 @@ export function differsBeyondPlace(a: Settings | null, b: Settings | null): bool
  * have changed, so that remembering where the user is never reloads what they are looking at.
  */
 export function useViewSettings(config: Settings | null): Settings | null {
-  const held = useRef(config);
-  if (differsBeyondPlace(held.current, config)) held.current = config;
-  return held.current;
+  // Kept in state and replaced during the render that sees the change, as React allows for values
+  // derived from earlier renders.
+  const [held, setHeld] = useState(config);
+  const changed = differsBeyondPlace(held, config);
+  if (changed) setHeld(config);
+  return changed ? config : held;
 }
