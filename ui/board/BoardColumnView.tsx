@@ -92,7 +92,7 @@ export const BoardColumnView = memo(function BoardColumnView({
           className="size-8"
           disabled={currentPage <= 1 || isLoadingMore}
           onClick={() => onPrevPage(column)}
-          aria-label="previous page"
+          aria-label={t("a11y_board.previous_page")}
           data-testid="prev-page"
         >
           <ChevronLeft />
@@ -106,7 +106,7 @@ export const BoardColumnView = memo(function BoardColumnView({
           className="size-8"
           disabled={!hasNextPage || isLoadingMore}
           onClick={() => onNextPage(column)}
-          aria-label="next page"
+          aria-label={t("a11y_board.next_page")}
           data-testid="next-page"
         >
           {isLoadingMore ? <Loader2 className="animate-spin" /> : <ChevronRight />}

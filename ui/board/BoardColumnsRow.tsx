@@ -1,6 +1,7 @@
-import type { RefObject } from "react";
-import { DndContext, DragOverlay, closestCorners } from "@dnd-kit/core";
+import { useMemo, type RefObject } from "react";
+import { DndContext, DragOverlay, closestCorners, type Announcements } from "@dnd-kit/core";
 import type { NameId, PriorityColors } from "../data/types";
+import { useTranslation } from "../i18n";
 import { BoardColumnView, type CardSharedProps } from "./BoardColumnView";
 import type { BoardIssue, ColumnView } from "./boardLogic";
 import type { EditingColumn } from "./ColumnEditor";
@@ -41,11 +42,13 @@ export function BoardColumnsRow({
   statuses,
   priorityColors,
 }: BoardColumnsRowProps) {
+  const accessibility = useDragAnnouncements(views);
   return (
     <div className="relative min-h-0 flex-1">
       <ScrollArrows {...arrows} />
       <DndContext
         sensors={drag.sensors}
+        accessibility={accessibility}
         collisionDetection={closestCorners}
         onDragStart={drag.onDragStart}
         onDragOver={drag.onDragOver}
@@ -93,4 +96,33 @@ export function BoardColumnsRow({
       </DndContext>
     </div>
   );
+}
+
+/** What a screen reader hears while a card is moved, in the interface language. */
+function useDragAnnouncements(views: ColumnView<EditingColumn>[]) {
+  const { t } = useTranslation();
+  return useMemo(() => {
+    const columnOf = (id: string | number | undefined): string | null => {
+      if (id === undefined) return null;
+      const view = views.find((v) => v.column.id === id || v.tasks.some((task) => task.id === id));
+      return view ? view.column.title : null;
+    };
+    const where = (
+      active: string | number,
+      over: string | number | undefined,
+      key: "drag_over" | "drag_end",
+    ) => {
+      const column = columnOf(over);
+      return column === null
+        ? t("a11y_board.drag_outside", { id: active })
+        : t(`a11y_board.${key}`, { id: active, column });
+    };
+    const announcements: Announcements = {
+      onDragStart: ({ active }) => t("a11y_board.drag_start", { id: active.id }),
+      onDragOver: ({ active, over }) => where(active.id, over?.id, "drag_over"),
+      onDragEnd: ({ active, over }) => where(active.id, over?.id, "drag_end"),
+      onDragCancel: ({ active }) => t("a11y_board.drag_cancel", { id: active.id }),
+    };
+    return { announcements, screenReaderInstructions: { draggable: t("a11y_board.drag_instructions") } };
+  }, [t, views]);
 }

@@ -5,7 +5,6 @@ import { TooltipProvider } from "../kit";
 import { BoardToolbar } from "./BoardToolbar";
 import {
   EMPTY_FILTERS,
-  FILTER_KEYS,
   columnViews,
   isSearchActive,
   levelValue,
@@ -18,7 +17,7 @@ import {
 import { ColumnEditorDialog, type EditingColumn } from "./ColumnEditor";
 import { ColumnNav } from "./ColumnNav";
 import { BoardColumnsRow } from "./BoardColumnsRow";
-import { FilterPanel, type FilterKey } from "./FilterPanel";
+import { FilterPanel, useFilterSetters } from "./FilterPanel";
 import { IssueDetailDialog } from "./seams";
 import { useBoardColumns } from "./useBoardColumns";
 import { useBoardDrag } from "./useBoardDrag";
@@ -28,7 +27,7 @@ import { useBoardOptions } from "./useBoardOptions";
 import { useBoardSearch } from "./useBoardSearch";
 import { useColumnPages } from "./useColumnPages";
 import { useColumnScroller } from "./useColumnScroller";
-import { useIssueMoves } from "./useIssueMoves";
+import { useCardStatusChange, useIssueMoves } from "./useIssueMoves";
 import { useCardCallbacks } from "./useCardCallbacks";
 import { useColumnEditor, useSavedViews } from "./useBoardEditors";
 import { useLatest } from "./useLatest";
@@ -162,11 +161,7 @@ export function BoardView({
     [drag.activeDragId, held.issues],
   );
 
-  const { changeStatus: changeIssueStatus } = moves;
-  const changeStatus = useCallback(
-    (issueId: number, statusId: number) => void changeIssueStatus(issueId, statusId, t("common.success")),
-    [changeIssueStatus, t],
-  );
+  const changeStatus = useCardStatusChange(moves.changeStatus);
   const { cardProps, isTaskActive, startTimer } = useCardCallbacks(
     options,
     held,
@@ -177,16 +172,7 @@ export function BoardView({
     timer,
   );
 
-  const setFilter = useMemo(
-    () =>
-      Object.fromEntries(
-        FILTER_KEYS.map((key) => [
-          key,
-          (values: string[]) => setActiveFilters((f) => ({ ...f, [key]: values })),
-        ]),
-      ) as Record<FilterKey, (values: string[]) => void>,
-    [setActiveFilters],
-  );
+  const setFilter = useFilterSetters(setActiveFilters);
   const savedViews = useSavedViews(redmine, options, activeFilters, reload);
 
   const onSearchChange = (text: string) => {

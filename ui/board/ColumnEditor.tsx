@@ -106,16 +106,28 @@ export function ColumnEditorRow({ col, statuses, editingColumns, setEditingColum
         {...attributes}
         {...listeners}
         className="hidden h-9 cursor-grab touch-none items-center text-muted-foreground md:flex"
-        aria-label="drag"
+        aria-label={t("a11y_board.move_column", { column: col.title })}
         data-testid="row-grip"
       >
         <GripVertical className="size-4" />
       </button>
       <div className="flex flex-col gap-1 md:hidden">
-        <Button variant="ghost" size="icon" className="size-6" onClick={() => shift(-1)} aria-label="up">
+        <Button
+          variant="ghost"
+          size="icon"
+          className="size-6"
+          onClick={() => shift(-1)}
+          aria-label={t("a11y_board.column_up", { column: col.title })}
+        >
           <ArrowUp />
         </Button>
-        <Button variant="ghost" size="icon" className="size-6" onClick={() => shift(1)} aria-label="down">
+        <Button
+          variant="ghost"
+          size="icon"
+          className="size-6"
+          onClick={() => shift(1)}
+          aria-label={t("a11y_board.column_down", { column: col.title })}
+        >
           <ArrowDown />
         </Button>
       </div>
@@ -134,7 +146,10 @@ export function ColumnEditorRow({ col, statuses, editingColumns, setEditingColum
           value={col.status_id === null ? "none" : String(col.status_id)}
           onValueChange={(value) => update({ status_id: value === "none" ? null : parseInt(value, 10) })}
         >
-          <SelectTrigger data-testid="row-status">
+          <SelectTrigger
+            aria-label={t("a11y_board.column_status", { column: col.title })}
+            data-testid="row-status"
+          >
             <SelectValue placeholder={t("tabrivo.no_state")} />
           </SelectTrigger>
           <SelectContent>
@@ -161,7 +176,7 @@ export function ColumnEditorRow({ col, statuses, editingColumns, setEditingColum
         size="icon"
         className="text-muted-foreground hover:text-destructive"
         onClick={() => setEditingColumns(editingColumns.filter((c) => c.id !== col.id))}
-        aria-label={t("common.delete")}
+        aria-label={t("a11y_board.delete_column", { column: col.title })}
         data-testid="row-remove"
       >
         <X />

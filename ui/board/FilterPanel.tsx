@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useMemo, useState, type Dispatch, type SetStateAction } from "react";
 import { Bookmark, Check, Flag, Plus, Tag, User as UserIcon, X, type LucideIcon } from "lucide-react";
 import type { FilterData, SavedFilter } from "../data/types";
 import { useTranslation } from "../i18n";
@@ -15,6 +15,17 @@ const FILTER_FIELDS: { key: FilterKey; label: string; icon: LucideIcon }[] = [
   { key: "priority", label: "common.priority", icon: Flag },
   { key: "category", label: "common.category", icon: Tag },
 ];
+
+/** One stable setter per filter list, for the memoised filter menus. */
+export function useFilterSetters(setFilters: Dispatch<SetStateAction<FilterData>>) {
+  return useMemo(
+    () =>
+      Object.fromEntries(
+        FILTER_KEYS.map((key) => [key, (values: string[]) => setFilters((f) => ({ ...f, [key]: values }))]),
+      ) as Record<FilterKey, (values: string[]) => void>,
+    [setFilters],
+  );
+}
 
 export interface FilterPanelProps {
   open: boolean;

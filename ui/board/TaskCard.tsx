@@ -67,6 +67,7 @@ const shield = { onClick: stop, onPointerDown: stop, onKeyDown: stop };
 
 function SortableTaskCard(props: TaskCardProps) {
   const { task } = props;
+  const { t } = useTranslation();
   const { setNodeRef, setActivatorNodeRef, attributes, listeners, transform, transition, isDragging } =
     useSortable({ id: task.id, data: { type: "Task", task } });
   const style: CSSProperties = {
@@ -88,6 +89,11 @@ function SortableTaskCard(props: TaskCardProps) {
       ref={setRef}
       style={style}
       {...attributes}
+      // A group, not a button: the card holds buttons of its own, and an interactive element may not
+      // contain others. It stays focusable, so the keyboard still picks it up.
+      role="group"
+      aria-roledescription={t("a11y_board.card_role")}
+      aria-label={`${t("a11y_board.card", { id: task.id })}: ${task.subject}`}
       {...listeners}
       className="touch-none outline-none focus-visible:ring-2 focus-visible:ring-ring rounded-xl"
       data-testid={`card-${task.id}`}

@@ -1,5 +1,6 @@
 import { useCallback, type RefObject } from "react";
 import { runIssueChange, sendStatusChange, type StatusApi } from "../data/issueChange";
+import { useTranslation } from "../i18n";
 import { toast } from "../kit";
 import { applyStatus, bumpCounts, undoIssue, type BoardIssue } from "./boardLogic";
 import type { BoardColumns } from "./useBoardColumns";
@@ -71,4 +72,20 @@ export function useIssueMoves(
   );
 
   return { move, changeStatus };
+}
+
+/**
+ * The status chosen on a card: the change with the success toast; then focus goes back to that card,
+ * which may now stand in another column, drawn anew, rather than falling to the page.
+ */
+export function useCardStatusChange(changeStatus: ReturnType<typeof useIssueMoves>["changeStatus"]) {
+  const { t } = useTranslation();
+  return useCallback(
+    (issueId: number, statusId: number) => {
+      void changeStatus(issueId, statusId, t("common.success"));
+      const focusCard = () => document.querySelector<HTMLElement>(`[data-testid="card-${issueId}"]`)?.focus();
+      requestAnimationFrame(() => requestAnimationFrame(focusCard));
+    },
+    [changeStatus, t],
+  );
 }

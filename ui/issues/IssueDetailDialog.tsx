@@ -318,6 +318,8 @@ function ImagePreview({ src, onClose }: { src: string | null; onClose: () => voi
   useEffect(() => {
     if (src) {
       opener.current ??= document.activeElement;
+      // The shown picture follows the chosen one; only its closing waits for the animation.
+      // eslint-disable-next-line react-hooks/set-state-in-effect
       setShown(src);
       return;
     }

@@ -90,6 +90,8 @@ export function useIssueDetail(issueId: number | null, open: boolean, onOpenChan
 
   useEffect(() => {
     if (open && issueId !== null) {
+      // Each opening starts on the details tab.
+      // eslint-disable-next-line react-hooks/set-state-in-effect
       setTab("details");
       beginPreview();
       void load(issueId);
@@ -102,6 +104,7 @@ export function useIssueDetail(issueId: number | null, open: boolean, onOpenChan
     setEditing(false);
     setPreview(null);
     // Loads follow the opening and the id only; `load` itself changes with the hook's readiness.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open, issueId]);
 
   const reload = () => {
