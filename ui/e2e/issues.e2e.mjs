@@ -177,7 +177,7 @@ sandboxTest(
       const d = dialog(page);
       await d.getByText(`(${issue.attachments.length})`).waitFor();
 
-      await d.getByRole("button", { name: png.filename }).click();
+      await d.getByTestId(`attachment-${png.id}`).locator("button").first().click();
       const img = page.getByTestId("image-preview").locator("img");
       await img.waitFor();
       const width = await until("the picture to decode", () =>
@@ -197,7 +197,7 @@ sandboxTest(
       );
       expect.ok(readFileSync(target).equals(original), "the saved file equals Redmine's download");
 
-      await d.getByRole("button", { name: txt.filename }).click();
+      await d.getByTestId(`attachment-${txt.id}`).locator("button").first().click();
       await until("the handler to run", () => existsSync(`${seen}.content`));
       const path = readFileSync(`${seen}.path`, "utf8");
       expect.ok(
@@ -241,7 +241,7 @@ sandboxTest(
       await d.getByTestId("detail-subject").filter({ hasText: "Edited from the dialog" }).waitFor();
       const edited = await issueOf(PARENT);
       expect.equal(
-        [edited.subject, edited.description],
+        [edited.subject, lines(edited.description)],
         ["Edited from the dialog", "First line\n  second, indented"],
         "edit",
       );
@@ -382,7 +382,7 @@ sandboxTest(
         })
       ).issue;
       await page.getByTestId("board").waitFor();
-      await page.getByTestId("board-search").fill("Delete me from a card");
+      await page.locator('[data-testid="board-search"]:visible').fill("Delete me from a card");
       const card = page.getByTestId(`card-${victim.id}`);
       await card.waitFor();
       const askDelete = async () => {
