@@ -367,22 +367,27 @@ sandboxTest(
 sandboxTest(
   "deleting from a card asks first: cancel keeps the issue, confirm removes it",
   async () => {
+    // The board inside the subtasks of PARENT holds few cards, so the new one shows without paging.
+    const parent = await issueOf(PARENT);
+    const victim = (
+      await rest("/issues.json", {
+        method: "POST",
+        body: JSON.stringify({
+          issue: {
+            project_id: parent.project.id,
+            parent_issue_id: PARENT,
+            subject: "Delete me from a card",
+            status_id: 1,
+          },
+        }),
+      })
+    ).issue;
     const a = await app({
-      settings: { last_project_id: DEMO },
-      columns: [{ id: "col_todo", title: "To do", status_id: 1 }],
+      settings: { show_subtasks_in_tabrivo: true, last_nav_stack: [{ id: PARENT, subject: parent.subject }] },
+      columns: [{ id: "col_new", title: "New", status_id: 1 }],
     });
     try {
       const { page } = a;
-      const victim = (
-        await rest("/issues.json", {
-          method: "POST",
-          body: JSON.stringify({
-            issue: { project_id: DEMO, subject: "Delete me from a card", status_id: 1 },
-          }),
-        })
-      ).issue;
-      await page.getByTestId("board").waitFor();
-      await page.locator('[data-testid="board-search"]:visible').fill("Delete me from a card");
       const card = page.getByTestId(`card-${victim.id}`);
       await card.waitFor();
       const askDelete = async () => {
