@@ -177,7 +177,7 @@ sandboxTest(
       const d = dialog(page);
       await d.getByText(`(${issue.attachments.length})`).waitFor();
 
-      await d.getByRole("button", { name: png.filename }).click();
+      await d.getByTestId(`attachment-${png.id}`).locator("button").first().click();
       const img = page.getByTestId("image-preview").locator("img");
       await img.waitFor();
       const width = await until("the picture to decode", () =>
@@ -197,7 +197,7 @@ sandboxTest(
       );
       expect.ok(readFileSync(target).equals(original), "the saved file equals Redmine's download");
 
-      await d.getByRole("button", { name: txt.filename }).click();
+      await d.getByTestId(`attachment-${txt.id}`).locator("button").first().click();
       await until("the handler to run", () => existsSync(`${seen}.content`));
       const path = readFileSync(`${seen}.path`, "utf8");
       expect.ok(
@@ -241,7 +241,7 @@ sandboxTest(
       await d.getByTestId("detail-subject").filter({ hasText: "Edited from the dialog" }).waitFor();
       const edited = await issueOf(PARENT);
       expect.equal(
-        [edited.subject, edited.description],
+        [edited.subject, lines(edited.description)],
         ["Edited from the dialog", "First line\n  second, indented"],
         "edit",
       );
@@ -367,22 +367,27 @@ sandboxTest(
 sandboxTest(
   "deleting from a card asks first: cancel keeps the issue, confirm removes it",
   async () => {
+    // The board inside the subtasks of PARENT holds few cards, so the new one shows without paging.
+    const parent = await issueOf(PARENT);
+    const victim = (
+      await rest("/issues.json", {
+        method: "POST",
+        body: JSON.stringify({
+          issue: {
+            project_id: parent.project.id,
+            parent_issue_id: PARENT,
+            subject: "Delete me from a card",
+            status_id: 1,
+          },
+        }),
+      })
+    ).issue;
     const a = await app({
-      settings: { last_project_id: DEMO },
-      columns: [{ id: "col_todo", title: "To do", status_id: 1 }],
+      settings: { show_subtasks_in_tabrivo: true, last_nav_stack: [{ id: PARENT, subject: parent.subject }] },
+      columns: [{ id: "col_new", title: "New", status_id: 1 }],
     });
     try {
       const { page } = a;
-      const victim = (
-        await rest("/issues.json", {
-          method: "POST",
-          body: JSON.stringify({
-            issue: { project_id: DEMO, subject: "Delete me from a card", status_id: 1 },
-          }),
-        })
-      ).issue;
-      await page.getByTestId("board").waitFor();
-      await page.getByTestId("board-search").fill("Delete me from a card");
       const card = page.getByTestId(`card-${victim.id}`);
       await card.waitFor();
       const askDelete = async () => {

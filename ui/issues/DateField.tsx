@@ -15,8 +15,11 @@ export function DateField({ id, label, value, onChange }: DateFieldProps) {
   const locale = useDateLocale();
   return (
     <div className="flex flex-col gap-1.5">
-      <Label htmlFor={id} className="flex items-center gap-1.5 text-xs font-semibold text-muted-foreground">
-        <CalendarIcon className="size-3.5" aria-hidden="true" />
+      <Label
+        htmlFor={id}
+        className="flex items-center gap-1.5 [&_svg]:size-3.5 [&_svg]:text-muted-foreground"
+      >
+        <CalendarIcon aria-hidden="true" />
         {label}
       </Label>
       <Popover>
