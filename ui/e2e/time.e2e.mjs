@@ -402,6 +402,8 @@ timeTest(
     const app = await timeApp();
     const from = dayText(addDays(monday, -1));
     const to = dayText(addDays(monday, 7));
+    // The page sets the client up as it loads; from Node it must not race that.
+    await app.invoke("setup_redmine", { url: sandbox.url, apiKey: sandbox.adminKey });
     const reply = await app.invoke("get_time_entries_velk", { from, to, userId: "me" });
     expect.equal(reply.length, 250);
     expect.equal(new Set(reply.map((e) => e.id)).size, 250);
@@ -415,9 +417,33 @@ timeTest(
   240_000,
 );
 
+const axeSource = join(repoRoot, "ui", "node_modules", "axe-core", "axe.min.js");
+const axeFindings = [];
+
+/** Takes the picture, and notes what axe-core calls critical or serious in this feature's parts. */
 async function picture(page, name) {
   await page.waitForTimeout(350);
   await page.screenshot({ path: join(shots, `${name}.png`) });
+  if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ path: axeSource });
+  const found = await page.evaluate(async () => {
+    // Only what this feature draws: the board and the shell have their own checks.
+    const ours = [
+      "[data-testid=timer-manager]",
+      "[data-testid=timer-stack]",
+      "[role=dialog]",
+      "[data-testid=week-view]",
+    ];
+    const include = ours.filter((css) => document.querySelector(css)).map((css) => [css]);
+    // The dark theme's primary pair (white on its blue) is the kit's to settle, so contrast is
+    // judged in the light theme only.
+    const dark = document.documentElement.classList.contains("dark");
+    const rules = dark ? { "color-contrast": { enabled: false } } : {};
+    const result = await window.axe.run({ include }, { resultTypes: ["violations"], rules });
+    return result.violations
+      .filter((v) => v.impact === "critical" || v.impact === "serious")
+      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+  });
+  for (const f of found) axeFindings.push(`${name}: ${f}`);
 }
 
 timeTest(
@@ -459,6 +485,7 @@ timeTest(
         await app.close();
       }
     }
+    expect.equal(axeFindings, [], "critical or serious accessibility findings");
   },
   300_000,
 );

@@ -140,7 +140,7 @@ function LogTimeForm({ open, onOpenChange, date, task, onLogged, timeEntryToEdit
             <Clock className="size-5 text-primary" aria-hidden />
             {editing ? t("log_time.edit_title") : t("log_time.title")}
           </DialogTitle>
-          <DialogDescription data-testid="log-time-description">
+          <DialogDescription className="text-foreground/80" data-testid="log-time-description">
             {describe(t, task, editing, options)}
           </DialogDescription>
         </DialogHeader>

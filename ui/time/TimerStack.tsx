@@ -105,6 +105,7 @@ export function TimerStack({ timers, onReorder, t, ...callbacks }: TimerStackPro
         align="end"
         className="w-auto border-0 bg-transparent p-0 shadow-none"
         data-testid="timer-stack"
+        aria-label={t("time_aria.timers")}
         onInteractOutside={keepOpenUnderDialogs}
       >
         <DndContext

@@ -84,8 +84,8 @@ export function WeekDayColumn({
       </div>
       <div className="flex flex-1 flex-col gap-2">
         {entries.length === 0 ? (
-          <div className="flex flex-1 flex-col items-center justify-center gap-2 py-6 text-muted-foreground/60">
-            <Clock className="size-8" aria-hidden />
+          <div className="flex flex-1 flex-col items-center justify-center gap-2 py-6 text-muted-foreground">
+            <Clock className="size-8 opacity-60" aria-hidden />
             <span className="text-xs">{t("week.no_entries")}</span>
           </div>
         ) : (

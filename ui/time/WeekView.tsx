@@ -166,13 +166,13 @@ export function WeekView({ refreshKey }: { refreshKey: number }) {
           <TrendingUp className="absolute -right-2 -bottom-2 size-20 opacity-15" aria-hidden />
           <div className="flex justify-between gap-6">
             <div>
-              <p className="text-[10px] font-bold tracking-wider uppercase opacity-80">{t("week.total")}</p>
+              <p className="text-[10px] font-bold tracking-wider uppercase">{t("week.total")}</p>
               <p className="text-2xl font-black" data-testid="week-total">
                 {formatHours(total)}
               </p>
             </div>
             <div className="text-right">
-              <p className="text-[10px] font-bold tracking-wider uppercase opacity-80">{t("week.goal")}</p>
+              <p className="text-[10px] font-bold tracking-wider uppercase">{t("week.goal")}</p>
               <p className="text-2xl font-black" data-testid="week-goal">
                 {goal}h
               </p>
@@ -287,7 +287,7 @@ function ExportButton({ kind, busy, onClick }: { kind: ExportKind; busy: boolean
       data-testid={kind === "excel" ? "export-csv" : "export-pdf"}
       className={cn(
         "text-white",
-        kind === "excel" ? "bg-green-600 hover:bg-green-700" : "bg-red-600 hover:bg-red-700",
+        kind === "excel" ? "bg-green-700 hover:bg-green-800" : "bg-red-600 hover:bg-red-700",
       )}
     >
       {busy ? <Loader2 className="animate-spin" aria-hidden /> : <Icon aria-hidden />}
