@@ -316,10 +316,9 @@ sandboxTest(
 
       await page.getByTestId("analytics-export").click();
       await page.getByText("PDF generado correctamente").waitFor({ timeout: 30_000 });
-      expect.equal(
-        (await toastTexts(page)).filter((t) => t.includes("Preparando")).length,
-        0,
-        "loading toast closed",
+      // A dismissed toast stays in the page for its exit animation.
+      await until("the loading toast to close", async () =>
+        (await toastTexts(page)).every((t) => !t.includes("Preparando")),
       );
       expect.ok(existsSync(file), "report written where the dialog chose");
       const prefix = join(shots, "report-page");
