@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -112,8 +113,12 @@ int decode_status(int status) {
 
 Child::Child(const std::vector<std::string>& argv,
              const std::map<std::string, std::optional<std::string>>& env,
-             const std::filesystem::path& output_dir)
-    : out_(output_dir / "child.stdout"), err_(output_dir / "child.stderr") {
+             const std::filesystem::path& output_dir) {
+  // Children started in one folder each get their own files; a shared file would be overwritten.
+  static std::atomic<int> started{0};
+  const std::string name = "child-" + std::to_string(started++);
+  out_ = output_dir / (name + ".stdout");
+  err_ = output_dir / (name + ".stderr");
   std::vector<std::string> args = argv;
   std::vector<std::string> envs = merged_environment(env);
   auto cargs = c_strings(args);
