@@ -20,7 +20,7 @@ import {
   withStatus,
 } from "./issueDetailLogic";
 import { useLatestRequest } from "./latestRequest";
-import { sendStatusChange } from "./statusChange";
+import { sendStatusChange } from "../data/issueChange";
 
 export type DetailTab = "details" | "subtasks" | "history";
 
