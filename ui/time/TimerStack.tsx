@@ -79,7 +79,7 @@ export function TimerStack({ timers, onReorder, t, ...callbacks }: TimerStackPro
       <PopoverTrigger asChild>
         <button
           type="button"
-          aria-label={`${t("time_aria.timers")} (${timers.length})`}
+          aria-label={`${t("time_aria.timers")} ${timers.length}`}
           data-testid="timer-stack-button"
           className="relative flex size-12 cursor-pointer items-center justify-center rounded-full bg-blue-600 text-white shadow-lg transition-transform hover:scale-110 focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-2 active:scale-90"
         >
@@ -107,6 +107,8 @@ export function TimerStack({ timers, onReorder, t, ...callbacks }: TimerStackPro
         data-testid="timer-stack"
         aria-label={t("time_aria.timers")}
         onInteractOutside={keepOpenUnderDialogs}
+        // A closing dialog hands focus back through the page, which must not close the list.
+        onFocusOutside={(event) => event.preventDefault()}
       >
         <DndContext
           sensors={sensors}
