@@ -143,6 +143,8 @@ sandboxTest("the shell in the dark theme, in English and at the large text size"
   const app = await connectedApp({ theme: "dark", font_size: "large", language: "en" });
   const { page } = app;
   await until("the first project", async () => (await selectedProject(page).innerText()) === "Demo");
+  // The body eases into a new theme's colours; read them once the transition has ended.
+  await page.waitForFunction(() => document.body.getAnimations().every((a) => a.playState !== "running"));
   const look = await page.evaluate(() => ({
     classes: document.documentElement.className,
     background: getComputedStyle(document.body).backgroundColor,

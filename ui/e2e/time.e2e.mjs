@@ -159,6 +159,8 @@ timeTest("the board's start pauses the other timers; discard and reset ask first
   await cardOf(a).getByTestId("timer-reset").click();
   await page.getByRole("alertdialog", { name: "Reset timer?" }).waitFor();
   await page.getByRole("button", { name: "No, cancel" }).click();
+  // The closing dialog's overlay takes clicks until it is gone.
+  await page.getByRole("alertdialog").waitFor({ state: "hidden" });
   expect.ok((await storedTimers(page))[0].accumulatedMs >= 1000, "reset cancelled");
   await cardOf(a).getByTestId("timer-reset").click();
   await page.getByRole("button", { name: "Yes, reset" }).click();
@@ -424,7 +426,7 @@ const axeFindings = [];
 async function picture(page, name) {
   await page.waitForTimeout(350);
   await page.screenshot({ path: join(shots, `${name}.png`) });
-  if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ path: axeSource });
+  if (!(await page.evaluate(() => "axe" in window))) await page.evaluate(readFileSync(axeSource, "utf8"));
   const found = await page.evaluate(async () => {
     // Only what this feature draws: the board and the shell have their own checks.
     const ours = [
