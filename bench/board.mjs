@@ -11,7 +11,7 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const { seedProject } = await import("./sandbox_project.mjs");
+const { redmineRest, seedProject } = await import("./sandbox_project.mjs");
 const { startApp } = await import(
   join(resolve(here, ".."), "ui", "e2e", "harness.mjs")
 );
@@ -34,19 +34,7 @@ const COLUMNS = STATUSES.map((status_id, i) => ({
   status_id,
 }));
 
-async function rest(path, options = {}) {
-  const res = await fetch(URL_ + path, {
-    ...options,
-    headers: { "X-Redmine-API-Key": KEY, "Content-Type": "application/json" },
-    signal: AbortSignal.timeout(30_000),
-  });
-  if (!res.ok)
-    throw new Error(
-      `${options.method ?? "GET"} ${path}: ${res.status} ${await res.text()}`,
-    );
-  const text = await res.text();
-  return text ? JSON.parse(text) : null;
-}
+const rest = redmineRest(URL_, KEY);
 
 const stats = (values) => {
   const sorted = [...values].sort((a, b) => a - b);

@@ -2,16 +2,9 @@
 // admin key. Idempotent: only missing issues are created and only wrong statuses are set, so a run
 // after another engineer's sandbox reset simply builds it again.
 
-/** Creates (or completes) the project and returns its id; issue n gets status statuses[n % length]. */
-export async function seedProject({
-  url,
-  key,
-  identifier,
-  name,
-  total,
-  statuses,
-}) {
-  async function rest(path, options = {}) {
+/** A JSON call to the Redmine REST API with `key`; resolves with the parsed body, or null when empty. */
+export function redmineRest(url, key) {
+  return async function rest(path, options = {}) {
     const res = await fetch(url + path, {
       ...options,
       headers: { "X-Redmine-API-Key": key, "Content-Type": "application/json" },
@@ -23,7 +16,19 @@ export async function seedProject({
       );
     const text = await res.text();
     return text ? JSON.parse(text) : null;
-  }
+  };
+}
+
+/** Creates (or completes) the project and returns its id; issue n gets status statuses[n % length]. */
+export async function seedProject({
+  url,
+  key,
+  identifier,
+  name,
+  total,
+  statuses,
+}) {
+  const rest = redmineRest(url, key);
 
   async function once() {
     let project = await rest(`/projects/${identifier}.json`).catch(() => null);
