@@ -203,7 +203,17 @@ Xvfb::Xvfb() {
     number += c;
   }
   ::close(fds[0]);
-  if (!number.empty()) display_ = ":" + number;
+  if (number.empty()) return;
+  // The number comes before the server takes clients: on a loaded machine a
+  // client started at once can fail to connect, so wait for one that can.
+  const std::string probe = "xwininfo -root -display :" + number + " >/dev/null 2>&1";
+  while (std::chrono::steady_clock::now() < end) {
+    if (std::system(probe.c_str()) == 0) {
+      display_ = ":" + number;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 }
 
 Xvfb::~Xvfb() {
