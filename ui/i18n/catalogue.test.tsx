@@ -46,7 +46,7 @@ describe("catalogue contents", () => {
   });
 
   it("uses only the known placeholder names and no markup", () => {
-    const known = new Set(["message", "id", "column", "hours", "type", "count"]);
+    const known = new Set(["message", "id", "column", "hours", "type", "count", "item", "position"]);
     for (const lang of ["es", "en"] as const) {
       for (const [key, text] of flat[lang]) {
         for (const name of placeholders(text)) expect(known.has(name), `${lang} ${key}`).toBe(true);

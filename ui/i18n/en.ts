@@ -300,6 +300,17 @@ export const en = {
     retry: "Retry",
     load_failed: "Could not load the activities and projects.",
   },
+  // What a screen reader says while a list is reordered by keyboard or pointer.
+  a11y_sortable: {
+    role: "reorderable item",
+    instructions:
+      "To reorder, press Space or Enter, move with the arrow keys, then press Space or Enter to drop it or Escape to cancel.",
+    picked: "Picked up {{item}}.",
+    over: "{{item}} is at position {{position}} of {{count}}.",
+    dropped: "{{item}} dropped at position {{position}} of {{count}}.",
+    outside: "{{item}} is outside the list.",
+    cancelled: "Move cancelled: {{item}} goes back to its place.",
+  },
   // Accessible names of the analytics view's icon-only controls.
   analytics_a11y: {
     previous_month: "Previous month",

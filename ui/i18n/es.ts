@@ -302,6 +302,17 @@ export const es = {
     retry: "Reintentar",
     load_failed: "No se pudieron cargar las actividades y los proyectos.",
   },
+  // What a screen reader says while a list is reordered by keyboard or pointer.
+  a11y_sortable: {
+    role: "elemento reordenable",
+    instructions:
+      "Para reordenar, pulsa Espacio o Intro, muévelo con las flechas y pulsa Espacio o Intro para soltarlo o Escape para cancelar.",
+    picked: "{{item}} recogido.",
+    over: "{{item}} está en la posición {{position}} de {{count}}.",
+    dropped: "{{item}} soltado en la posición {{position}} de {{count}}.",
+    outside: "{{item}} está fuera de la lista.",
+    cancelled: "Movimiento cancelado: {{item}} vuelve a su sitio.",
+  },
   // Accessible names of the analytics view's icon-only controls.
   analytics_a11y: {
     previous_month: "Mes anterior",

@@ -19,6 +19,7 @@
  * - `Tabs`, `TabsList`, `TabsTrigger`, `TabsContent`
  * - `Calendar`, `CalendarCaption`
  * - `Toaster`, `toast` (sonner's)
+ * - `useSortableAccessibility(ids, labelOf)`, `useSortableRole()`: a reorderable list's screen-reader texts
  * - `applyTheme(theme)`, `applyFontSize(size)`, `FONT_SIZE_CLASSES`: the html element's theme and text-size classes
  *
  * The style sheet is `kit/styles.css`, imported once by the entry script.
@@ -31,6 +32,11 @@ export { Progress, type ProgressProps } from "./progress";
 export { Skeleton } from "./skeleton";
 export { Input, Textarea } from "./input";
 export { SearchInput, type SearchInputProps } from "./search-input";
+export {
+  useSortableAccessibility,
+  useSortableRole,
+  type SortableAccessibility,
+} from "./sortable-accessibility";
 export { Label } from "./label";
 export { Checkbox } from "./checkbox";
 export { ScrollArea, ScrollBar } from "./scroll-area";

@@ -110,6 +110,7 @@ export function TimerCard({
       <div
         ref={handleRef}
         {...handleProps}
+        title={t("time_aria.reorder")}
         className="min-w-0 flex-1 cursor-grab touch-none rounded focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-white/70"
       >
         <div className="flex items-center gap-1 text-[10px] font-semibold tracking-wider text-blue-400 uppercase">

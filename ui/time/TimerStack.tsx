@@ -1,5 +1,6 @@
 // The floating round button with the number of timers, and the popover list of their cards,
 // reorderable by dragging them up and down.
+import { useCallback, useMemo } from "react";
 import { Clock } from "lucide-react";
 import type { TFunction } from "i18next";
 import {
@@ -10,6 +11,7 @@ import {
   useSensor,
   useSensors,
   type DragEndEvent,
+  type UniqueIdentifier,
 } from "@dnd-kit/core";
 import {
   SortableContext,
@@ -19,7 +21,7 @@ import {
   verticalListSortingStrategy,
 } from "@dnd-kit/sortable";
 import { restrictToVerticalAxis } from "./dragAxis";
-import { Popover, PopoverContent, PopoverTrigger } from "../kit";
+import { Popover, PopoverContent, PopoverTrigger, useSortableAccessibility, useSortableRole } from "../kit";
 import { TimerCard, type TimerCardProps } from "./TimerCard";
 import type { TimerRecord } from "./timerLogic";
 
@@ -40,9 +42,7 @@ const DRAG_SHADOW = "0px 5px 15px rgba(0,0,0,0.2)";
 
 function SortableTimerCard(props: CardCallbacks & { timer: TimerRecord }) {
   const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging } =
-    useSortable({
-      id: props.timer.task.id,
-    });
+    useSortable({ id: props.timer.task.id, attributes: { roleDescription: useSortableRole() } });
   const scale = isDragging ? 1.05 : 1;
   return (
     <div
@@ -67,7 +67,12 @@ export function TimerStack({ timers, onReorder, t, ...callbacks }: TimerStackPro
     useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
   );
   const anyRunning = timers.some((timer) => !timer.isPaused);
-  const ids = timers.map((timer) => timer.task.id);
+  const ids = useMemo(() => timers.map((timer) => timer.task.id), [timers]);
+  const labelOf = useCallback(
+    (id: UniqueIdentifier) => timers.find((timer) => timer.task.id === id)?.task.subject ?? `#${id}`,
+    [timers],
+  );
+  const accessibility = useSortableAccessibility(ids, labelOf);
 
   const dragEnd = ({ active, over }: DragEndEvent) => {
     if (!over || active.id === over.id) return;
@@ -112,6 +117,7 @@ export function TimerStack({ timers, onReorder, t, ...callbacks }: TimerStackPro
       >
         <DndContext
           sensors={sensors}
+          accessibility={accessibility}
           collisionDetection={closestCenter}
           modifiers={[restrictToVerticalAxis]}
           onDragEnd={dragEnd}
