@@ -19,6 +19,7 @@
 #include "host/bridge.h"
 #include "host/context.h"
 #include "host/host.h"
+#include "host/page_replies.h"
 #include "host/single_instance.h"
 #include "platform/gpu.h"
 #include "platform/open.h"
@@ -351,6 +352,7 @@ class WindowApp final : public Application, public App {
     g_object_unref(settings);
     g_object_unref(content);
     g_object_unref(ctx);  // the view keeps it
+    replies_ = std::make_unique<PageReplies>(view_);
 
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "create",
@@ -417,14 +419,11 @@ class WindowApp final : public Application, public App {
   }
 
   void on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
+    // Only the reply is kept, never the message's script context (see page_replies.h).
     webkit_script_message_reply_ref(reply);
-    JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-    auto deliver = [reply, js](const std::string& text) {
-      JSCValue* v = jsc_value_new_string(js, text.c_str());
-      webkit_script_message_reply_return_value(reply, v);
-      g_object_unref(v);
+    auto deliver = [this, reply](std::string text) {
+      replies_->answer(reply, std::move(text));
       webkit_script_message_reply_unref(reply);
-      g_object_unref(js);
     };
     auto send = main_thread_reply(std::move(deliver));
     if (!jsc_value_is_string(value)) return send(make_error("invalid bridge message: expected a JSON text"));
@@ -513,6 +512,7 @@ class WindowApp final : public Application, public App {
   asio::strand<asio::any_io_executor> parse_strand_{asio::make_strand(runtime_.executor())};
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  std::unique_ptr<PageReplies> replies_;
 };
 
 }  // namespace
