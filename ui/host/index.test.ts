@@ -60,6 +60,19 @@ describe("invoke", () => {
     await expect(invoke("x")).rejects.toBe("invalid reply from the native side");
   });
 
+  // The limit counts the whole request text, {"cmd":"x","args":{"x":""}} around the filler.
+  const filling = 64 * 1024 * 1024 - JSON.stringify({ cmd: "x", args: { x: "" } }).length;
+  it.each([
+    ["at the native side's limit is posted", filling, 1],
+    ["above it is refused without being posted", filling + 1, 0],
+  ])("a request text %s", async (_what, filler, posted) => {
+    const outcome = invoke("x", { x: "a".repeat(filler) }).catch((e: unknown) => e);
+    await expect(outcome).resolves.toBe(
+      posted ? null : "invalid bridge message: larger than the 64 MiB a message may hold",
+    );
+    expect(sent).toHaveLength(posted);
+  });
+
   it("rejects with a text when there is no bridge", async () => {
     delete window.webkit;
     await expect(invoke("x")).rejects.toBe("the native bridge is not available");

@@ -22,6 +22,11 @@ declare global {
 
 const NO_BRIDGE = "the native bridge is not available";
 const BAD_REPLY = "invalid reply from the native side";
+// The native side refuses a request text above 64 MiB of UTF-8, and a text of more UTF-16
+// units than that is surely above it. Refused here, it never makes WebKit carry it across
+// on the window's main thread, which takes seconds for 100 MB while every other command waits.
+const MAX_REQUEST_UNITS = 64 * 1024 * 1024;
+const TOO_LARGE = "invalid bridge message: larger than the 64 MiB a message may hold";
 
 function base64(bytes: Uint8Array): string {
   let binary = "";
@@ -66,6 +71,7 @@ export async function invoke<T = unknown>(
   /* eslint-disable @typescript-eslint/only-throw-error */
   if (!handler) throw NO_BRIDGE;
   const text = requestText(cmd, args, options);
+  if (text.length > MAX_REQUEST_UNITS) throw TOO_LARGE;
   let raw: unknown;
   try {
     raw = await handler.postMessage(text);
