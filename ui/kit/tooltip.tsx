@@ -79,6 +79,7 @@ export function LazyTooltip({
       width="100%"
       height="100%"
       fill="none"
+      stroke="none"
       pointerEvents="all"
       aria-hidden
     />
