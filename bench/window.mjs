@@ -6,13 +6,18 @@
 //     can show it (bench/window/damage_watch.c watches the root window);
 //   - PSS of the whole process tree (UI, web, network processes) 3 s after that frame;
 //   - CPU seconds of each process in the first 10 s after start, and over 60 s of an idle board;
-//   - while a card is dragged across every column and back (WebDriver pointer actions), the longest
+//   - while a card is dragged across every column and back (real pointer input through XTest,
+//     bench/window/pointer.c, at a hand's pace), the longest
 //     main-thread stretch (gaps in a chain of zero-delay timers) and the longest gap between frames
 //     (requestAnimationFrame), for the first drag after start and the ones after it.
+// With `--web`, Redmine's own issue list of the same project in Debian's Chromium (logged in through
+// the form; bench/redmine_web.mjs) runs in the same rounds, to the list's first frame on screen after
+// its HTML was parsed, with its PSS and CPU. `--local` runs against a scripted Redmine on loopback
+// instead of the sandbox (bench/local_redmine.mjs; no web UI then).
 // Prints figures only. Every wait has its own time-out and the whole run is capped.
 //
 //   scripts/bench window [runs]       (takes the sandbox lock and the test environment)
-//   node bench/window.mjs [runs] [--shots DIR [--shots-only]] [--skip-idle]
+//   node bench/window.mjs [runs] [--shots DIR [--shots-only]] [--skip-idle] [--web] [--local]
 // TABRIVO_BUILD picks the build folder (default build/); TABRIVO_BENCH_BINARY overrides the app
 // binary alone (e.g. an older build, with this build's bare window and damage watcher);
 // TABRIVO_BENCH_BASELINE adds a second app binary to the same rounds, to compare two builds.
@@ -26,6 +31,8 @@ import {
   startDriver,
   until,
 } from "../tests/webdriver/driver.mjs";
+import { localRedmine } from "./local_redmine.mjs";
+import { redmineWeb } from "./redmine_web.mjs";
 import { seedProject } from "./sandbox_project.mjs";
 
 const args = process.argv.slice(2);
@@ -40,6 +47,8 @@ const RUNS = Number(
 const SHOTS = option("--shots");
 const SKIP_IDLE = flag("--skip-idle");
 const SHOTS_ONLY = flag("--shots-only");
+const LOCAL = flag("--local");
+const WEB = flag("--web") && !LOCAL;
 const APP = process.env.TABRIVO_BENCH_BINARY
   ? resolve(process.env.TABRIVO_BENCH_BINARY)
   : builtBinary;
@@ -49,16 +58,20 @@ const BASELINE = process.env.TABRIVO_BENCH_BASELINE
   : null;
 const BARE = join(build, "bench", "bench_bare_window");
 const WATCH = join(build, "bench", "bench_damage_watch");
-const URL_ = process.env.TABRIVO_REDMINE_URL;
-const KEY = process.env.TABRIVO_REDMINE_ADMIN_KEY;
+const POINTER = join(build, "bench", "bench_pointer");
+const STATUSES = [1, 2, 4, 3];
+const local = LOCAL
+  ? await localRedmine({ total: 100, statuses: STATUSES })
+  : null;
+const URL_ = local?.url ?? process.env.TABRIVO_REDMINE_URL;
+const KEY = local ? "local" : process.env.TABRIVO_REDMINE_ADMIN_KEY;
 const WHOLE_RUN_MS = 30 * 60_000;
 const SETTLE_MS = 3000;
 const CPU_WINDOW_MS = 10_000;
 const IDLE_MS = 60_000;
 const DRAGS = 3;
-const STATUSES = [1, 2, 4, 3];
 
-for (const f of [APP, BARE, WATCH, ...(BASELINE ? [BASELINE] : [])])
+for (const f of [APP, BARE, WATCH, POINTER, ...(BASELINE ? [BASELINE] : [])])
   if (!existsSync(f)) throw new Error(`${f} is missing: build first`);
 if (!URL_ || !KEY) {
   console.error(
@@ -140,6 +153,12 @@ function kind(proc) {
   if (name === "bench_bare_window") return "bare";
   if (name === basename(APP) || (BASELINE && name === basename(BASELINE)))
     return "tabrivo";
+  if (name === "chromium") {
+    const type = /--type=([\w-]+)/.exec(
+      readFileSync(`/proc/${proc.pid}/cmdline`, "utf8"),
+    )?.[1];
+    return type ? `chromium-${type}` : "chromium";
+  }
   return name.replace(/^WebKit(\w+)Process$/, (_, k) => k.toLowerCase());
 }
 
@@ -200,6 +219,7 @@ const LABEL = {
   bare: "bare (defaults)",
   bareOff: "bare (acceleration off)",
   baseline: "tabrivo (baseline)",
+  web: "Redmine web (Chromium)",
 };
 if (BASELINE)
   APPS.baseline = {
@@ -208,6 +228,30 @@ if (BASELINE)
     comm: basename(BASELINE).slice(0, 15),
   };
 const isApp = (k) => k === "tabrivo" || k === "baseline";
+const WEB_LIST =
+  "/projects/bench100/issues?set_filter=1&status_id=*&per_page=100";
+let webStart = null;
+
+/** A started contender: the WebDriver session of a WebKit window, or Redmine's list in Chromium. */
+async function launch(driver, appKey) {
+  if (appKey === "web") {
+    const w = await webStart(driver.env, WEB_LIST);
+    return {
+      pid: w.browserPid,
+      startMs: w.startMs,
+      complete: w.complete,
+      close: w.close,
+    };
+  }
+  const session = await open(driver, APPS[appKey]);
+  return {
+    pid: session.proc.pid,
+    startMs: session.startMs,
+    complete: () => completeAt(session),
+    close: session.close,
+    session,
+  };
+}
 
 async function open(driver, app) {
   const before = new Set(processes().map((p) => p.pid));
@@ -307,107 +351,130 @@ function cpuOf(members) {
 
 // ---- drag ---------------------------------------------------------------------------------------
 
-/** Drags the first card of the first column over a card of every other column and back, then drops it. */
-async function drag(session) {
-  const geometry = await session.script(`
-    const cols = [...document.querySelectorAll("[data-testid=board-columns] > section")];
-    const centre = (e) => { const r = e.getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + Math.min(r.height / 2, 40))]; };
-    return cols.map((c) => [...c.querySelectorAll("[data-issue-id]")].slice(0, 3).map(centre));`);
-  const [source] = geometry[0];
-  const stops = geometry
-    .slice(1)
-    .map((cards) => cards[Math.min(2, cards.length - 1)])
-    .filter(Boolean);
-  const path = [...stops, source];
-  const moves = [];
-  const moveTo = ([x, y]) =>
-    moves.push({ type: "pointerMove", duration: 16, origin: "viewport", x, y });
-  moves.push({
-    type: "pointerMove",
-    duration: 0,
-    origin: "viewport",
-    x: source[0],
-    y: source[1],
-  });
-  moves.push({ type: "pointerDown", button: 0 });
-  for (let i = 1; i <= 4; i++) moveTo([source[0] + 3 * i, source[1] + 3 * i]);
-  let at = [source[0] + 12, source[1] + 12];
-  for (const stop of path) {
-    const steps = 20;
-    for (let i = 1; i <= steps; i++)
-      moveTo([
-        Math.round(at[0] + ((stop[0] - at[0]) * i) / steps),
-        Math.round(at[1] + ((stop[1] - at[1]) * i) / steps),
-      ]);
-    moves.push({ type: "pause", duration: 150 });
-    at = stop;
-  }
-  moves.push({ type: "pointerUp", button: 0 });
-
-  await session.script(`
-    const p = (window.__dragProbe = { task: 0, frame: 0, dragged: false, run: true });
-    let lastTick = performance.now();
-    const tick = () => { const n = performance.now(); p.task = Math.max(p.task, n - lastTick); lastTick = n; if (p.run) setTimeout(tick, 0); };
-    setTimeout(tick, 0);
-    let lastFrame = performance.now();
-    const frame = (n) => { p.frame = Math.max(p.frame, n - lastFrame); lastFrame = n;
-      if (document.querySelector(".dragging-overlay-wrapper")) p.dragged = true; if (p.run) requestAnimationFrame(frame); };
-    requestAnimationFrame(frame);`);
-  await session.call(
-    "POST",
-    "/actions",
-    {
-      actions: [
-        {
-          type: "pointer",
-          id: "mouse",
-          parameters: { pointerType: "mouse" },
-          actions: moves,
-        },
-      ],
+/** Real pointer input (bench/window/pointer.c) on the driver's display; `run(lines)` resolves once all ran. */
+function pointer(env) {
+  const child = spawn(POINTER, [], { env, stdio: ["pipe", "pipe", "inherit"] });
+  let done = 0;
+  child.stdout.on("data", (d) => (done += String(d).split("\n").length - 1));
+  return {
+    run: async (lines) => {
+      const target = done + lines.length;
+      child.stdin.write(lines.join("\n") + "\n");
+      await until("the pointer", () => done >= target, 120_000);
     },
-    60_000,
-  );
-  await sleep(500);
-  const probe = await session.script(
-    "const p = window.__dragProbe; p.run = false; return p;",
-  );
-  await session.call("DELETE", "/actions").catch(() => {});
-  return probe;
+    stop: () => child.stdin.end(),
+  };
+}
+
+/**
+ * Drags the first card of the first column over a card of every other column and back, then drops
+ * it, with real pointer events at a hand's pace (a step every 16 ms, a rest over each card).
+ */
+async function drag(session, env) {
+  const hand = pointer(env);
+  try {
+    // Where the page sits on the screen: a move to a known point, as the page saw it.
+    await session.script(
+      `window.__seen = null; addEventListener("pointermove", (e) => (window.__seen = [e.clientX, e.clientY]));`,
+    );
+    await hand.run(["move 700 450", "sleep 50", "move 701 451"]);
+    const seen = await until("the page to see the pointer", () =>
+      session.script("return window.__seen"),
+    );
+    const dx = 701 - seen[0];
+    const dy = 451 - seen[1];
+    const geometry = await session.script(`
+      const cols = [...document.querySelectorAll("[data-testid=board-columns] > section")];
+      const centre = (e) => { const r = e.getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + Math.min(r.height / 2, 40))]; };
+      return cols.map((c) => [...c.querySelectorAll("[data-issue-id]")].slice(0, 3).map(centre));`);
+    const [source] = geometry[0];
+    const stops = geometry
+      .slice(1)
+      .map((cards) => cards[Math.min(2, cards.length - 1)])
+      .filter(Boolean);
+    const lines = [];
+    const moveTo = ([x, y]) =>
+      lines.push(`move ${x + dx} ${y + dy}`, "sleep 16");
+    moveTo(source);
+    lines.push("sleep 100", "down");
+    for (let i = 1; i <= 4; i++) moveTo([source[0] + 3 * i, source[1] + 3 * i]);
+    let at = [source[0] + 12, source[1] + 12];
+    for (const stop of [...stops, source]) {
+      const steps = 20;
+      for (let i = 1; i <= steps; i++)
+        moveTo([
+          Math.round(at[0] + ((stop[0] - at[0]) * i) / steps),
+          Math.round(at[1] + ((stop[1] - at[1]) * i) / steps),
+        ]);
+      lines.push("sleep 150");
+      at = stop;
+    }
+    lines.push("up");
+
+    await session.script(`
+      const p = (window.__dragProbe = { task: 0, frame: 0, dragged: false, run: true });
+      let lastTick = performance.now();
+      const tick = () => { const n = performance.now(); p.task = Math.max(p.task, n - lastTick); lastTick = n; if (p.run) setTimeout(tick, 0); };
+      setTimeout(tick, 0);
+      let lastFrame = performance.now();
+      const frame = (n) => { p.frame = Math.max(p.frame, n - lastFrame); lastFrame = n;
+        if (document.querySelector(".dragging-overlay-wrapper")) p.dragged = true; if (p.run) requestAnimationFrame(frame); };
+      requestAnimationFrame(frame);`);
+    const from = Date.now();
+    await hand.run(lines);
+    const inputMs = Date.now() - from;
+    // The page may still be working through what it was given.
+    await until(
+      "the drop",
+      () =>
+        session.script(
+          "return !document.querySelector('.dragging-overlay-wrapper')",
+        ),
+      60_000,
+    );
+    await sleep(500);
+    const probe = await session.script(
+      "const p = window.__dragProbe; p.run = false; return p;",
+    );
+    return { ...probe, inputMs };
+  } finally {
+    hand.stop();
+  }
 }
 
 // ---- one run --------------------------------------------------------------------------------------
 
 async function once(driver, appKey, { idle, drags }) {
   const damage = await watchDamage(driver.env);
-  const session = await open(driver, APPS[appKey]);
+  const app = await launch(driver, appKey);
   try {
-    const complete = await completeAt(session);
+    const complete = await app.complete();
     const shown = await damage.after(complete);
     await sleep(SETTLE_MS);
-    const members = family(session.proc.pid);
+    const members = family(app.pid);
     const pss = {};
     for (const p of members)
       pss[kind(p)] = (pss[kind(p)] ?? 0) + pssKiB(p.pid) / 1024;
-    await sleep(Math.max(0, session.startMs + CPU_WINDOW_MS - Date.now()));
-    const cpu10 = cpuOf(family(session.proc.pid));
+    await sleep(Math.max(0, app.startMs + CPU_WINDOW_MS - Date.now()));
+    const cpu10 = cpuOf(family(app.pid));
     let idleCpu = null;
     let idleFrames = null;
     if (idle) {
       const from = Date.now();
-      const before = cpuOf(family(session.proc.pid));
+      const before = cpuOf(family(app.pid));
       await sleep(IDLE_MS);
-      const after = cpuOf(family(session.proc.pid));
+      const after = cpuOf(family(app.pid));
       idleCpu = Object.fromEntries(
         Object.entries(after).map(([k, v]) => [k, v - (before[k] ?? 0)]),
       );
       idleFrames = damage.count(from, Date.now());
     }
     const dragged = [];
-    for (let i = 0; i < drags; i++) dragged.push(await drag(session));
+    for (let i = 0; i < drags; i++)
+      dragged.push(await drag(app.session, driver.env));
     return {
-      domComplete: complete - session.startMs,
-      firstFrame: shown - session.startMs,
+      domComplete: complete - app.startMs,
+      firstFrame: shown - app.startMs,
       pss,
       pssTotal: Object.values(pss).reduce((a, b) => a + b, 0),
       cpu10,
@@ -416,7 +483,7 @@ async function once(driver, appKey, { idle, drags }) {
       dragged,
     };
   } finally {
-    await session.close();
+    await app.close();
     damage.stop();
   }
 }
@@ -456,6 +523,15 @@ function report(results) {
       );
     }
   }
+  if (results.web?.length)
+    for (const k of keys.filter(isApp)) {
+      const ratios = results[k].map(
+        (r, i) => r.firstFrame / results.web[i].firstFrame,
+      );
+      console.log(
+        `  ${LABEL[k].padEnd(24)} first frame × Redmine web of the same round ${spread(ratios, 2)}`,
+      );
+    }
   console.log("PSS of the process tree, 3 s after the first frame:");
   for (const k of keys) {
     const xs = results[k].map((r) => r.pssTotal);
@@ -543,14 +619,16 @@ function shoot(env, file) {
 
 // ---- main -----------------------------------------------------------------------------------------
 
-const projectId = await seedProject({
-  url: URL_,
-  key: KEY,
-  identifier: "bench100",
-  name: "Bench 100",
-  total: 100,
-  statuses: STATUSES,
-});
+const projectId = local
+  ? local.projectId
+  : await seedProject({
+      url: URL_,
+      key: KEY,
+      identifier: "bench100",
+      name: "Bench 100",
+      total: 100,
+      statuses: STATUSES,
+    });
 const columns = STATUSES.map((status_id, i) => ({
   id: `bench_${i}`,
   title: `Status ${status_id}`,
@@ -600,16 +678,18 @@ try {
     }
     await configure("light");
   }
+  if (!SHOTS_ONLY && WEB) webStart = await redmineWeb(URL_, KEY);
   if (!SHOTS_ONLY) await measure(driver);
 } finally {
   driver.stop();
+  await local?.close();
 }
 
 async function measure(driver) {
   // One start of each first, so every measured one finds the store and WebKit's caches as a user would.
-  for (const k of Object.keys(APPS))
-    await once(driver, k, { idle: false, drags: 0 });
-  const results = Object.fromEntries(Object.keys(APPS).map((k) => [k, []]));
+  const contenders = [...Object.keys(APPS), ...(webStart ? ["web"] : [])];
+  for (const k of contenders) await once(driver, k, { idle: false, drags: 0 });
+  const results = Object.fromEntries(contenders.map((k) => [k, []]));
   for (let round = 0; round < RUNS; round++) {
     const order = Object.keys(results);
     for (let i = 0; i < round % order.length; i++) order.push(order.shift());

@@ -28,15 +28,13 @@ import {
   DropdownMenuItem,
   DropdownMenuSeparator,
   DropdownMenuTrigger,
+  LazyTooltip,
   Progress,
   Select,
   SelectContent,
   SelectItem,
   SelectTrigger,
   SelectValue,
-  Tooltip,
-  TooltipContent,
-  TooltipTrigger,
   cn,
   toast,
 } from "../kit";
@@ -68,8 +66,17 @@ const shield = { onClick: stop, onPointerDown: stop, onKeyDown: stop };
 function SortableTaskCard(props: TaskCardProps) {
   const { task } = props;
   const { t } = useTranslation();
-  const { setNodeRef, setActivatorNodeRef, attributes, listeners, transform, transition, isDragging } =
-    useSortable({ id: task.id, data: { type: "Task", task } });
+  const {
+    setNodeRef,
+    setActivatorNodeRef,
+    attributes,
+    listeners,
+    transform,
+    transition,
+    isDragging,
+    active,
+  } = useSortable({ id: task.id, data: { type: "Task", task } });
+  const hints = useCardHints(active !== null);
   const style: CSSProperties = {
     transform: CSS.Translate.toString(transform),
     transition,
@@ -78,9 +85,9 @@ function SortableTaskCard(props: TaskCardProps) {
     position: "relative",
   };
   const setRef = useCallback(
-    (node: HTMLElement | null) => {
-      setNodeRef(node);
-      setActivatorNodeRef(node);
+    (element: HTMLElement | null) => {
+      setNodeRef(element);
+      setActivatorNodeRef(element);
     },
     [setNodeRef, setActivatorNodeRef],
   );
@@ -94,17 +101,29 @@ function SortableTaskCard(props: TaskCardProps) {
       role="group"
       aria-roledescription={t("a11y_board.card_role")}
       aria-label={`${t("a11y_board.card", { id: task.id })}: ${task.subject}`}
+      onPointerMove={hints.wake}
+      onFocus={hints.wakeOnFocus}
       {...listeners}
       className="touch-none outline-none focus-visible:ring-2 focus-visible:ring-ring rounded-xl"
       data-testid={`card-${task.id}`}
       data-issue-id={task.id}
     >
-      <CardFace {...props} placeholder={isDragging} />
+      <CardFace {...props} placeholder={isDragging} hints={hints.on} />
     </div>
   );
 }
 
-type FaceProps = TaskCardProps & { placeholder: boolean };
+/**
+ * Whether the card's tooltips are mounted: from the first pointer move over it outside a drag, or the
+ * first focus in it.
+ */
+function useCardHints(dragging: boolean) {
+  const [on, setOn] = useState(false);
+  const wake = on || dragging ? undefined : () => setOn(true);
+  return { on, wake, wakeOnFocus: on ? undefined : () => setOn(true) };
+}
+
+type FaceProps = TaskCardProps & { placeholder: boolean; hints?: boolean };
 
 const CardFace = memo(function CardFace({
   task,
@@ -113,6 +132,7 @@ const CardFace = memo(function CardFace({
   isTimerActive = false,
   isOverlay = false,
   placeholder,
+  hints = false,
   onClick,
   onStatusChange,
   onStartTimer,
@@ -161,15 +181,9 @@ const CardFace = memo(function CardFace({
           <div className="mb-1 flex flex-wrap items-center gap-1.5">
             <span className="font-mono text-xs text-muted-foreground">#{task.id}</span>
             {dueSoon && (
-              <Tooltip>
-                <TooltipTrigger asChild>
-                  <AlarmClock
-                    className="size-3.5 animate-pulse-brief text-orange-500"
-                    data-testid="due-soon"
-                  />
-                </TooltipTrigger>
-                <TooltipContent>{t("detail.due_soon")}</TooltipContent>
-              </Tooltip>
+              <LazyTooltip on={hints} content={t("detail.due_soon")} svg>
+                <AlarmClock className="size-3.5 animate-pulse-brief text-orange-500" data-testid="due-soon" />
+              </LazyTooltip>
             )}
             <span
               className="rounded-md border px-1.5 py-0.5 text-[10px] font-semibold"
@@ -187,21 +201,18 @@ const CardFace = memo(function CardFace({
           </p>
         </div>
         <div className="flex shrink-0 items-center" {...shield}>
-          <Tooltip>
-            <TooltipTrigger asChild>
-              <Button
-                variant="ghost"
-                size="icon"
-                className="size-7"
-                onClick={() => onEnterTask?.(task)}
-                aria-label={t("tabrivo.view_subtasks_tabrivo")}
-                data-testid="enter-task"
-              >
-                <LayoutGrid />
-              </Button>
-            </TooltipTrigger>
-            <TooltipContent>{t("tabrivo.view_subtasks_tabrivo")}</TooltipContent>
-          </Tooltip>
+          <LazyTooltip on={hints} content={t("tabrivo.view_subtasks_tabrivo")}>
+            <Button
+              variant="ghost"
+              size="icon"
+              className="size-7"
+              onClick={() => onEnterTask?.(task)}
+              aria-label={t("tabrivo.view_subtasks_tabrivo")}
+              data-testid="enter-task"
+            >
+              <LayoutGrid />
+            </Button>
+          </LazyTooltip>
           {menuUsed ? (
             <DropdownMenu defaultOpen>
               <DropdownMenuTrigger asChild>

@@ -260,6 +260,16 @@ describe("merging replies", () => {
     expect(merged[2]).toBe(held[0]);
   });
 
+  it("poll: unchanged issues keep their held records, and a quiet reply the held list", () => {
+    const held = [issue(1, 1), issue(2, 1), issue(3, 2)];
+    const copies = held.map((i) => structuredClone(i));
+    expect(mergePoll(held, copies)).toBe(held);
+    const merged = mergePoll(held, [copies[0], { ...copies[1], subject: "changed" }]);
+    expect(merged[0]).toBe(held[0]);
+    expect(merged[1].subject).toBe("changed");
+    expect(merged[2]).toBe(held[2]);
+  });
+
   it("poll: an issue with a newer local change keeps its held record", () => {
     const held = [issue(1, 3), issue(2, 1)];
     const merged = mergePoll(held, [issue(1, 1), issue(2, 2)], (id) => id === 1);

@@ -248,7 +248,9 @@ export function appendPage(
 
 /**
  * Merges a poll reply without re-sorting: a held issue is replaced in place, a new one goes to the front.
- * Issues for which `keepHeld` is true (a local change the reply may not know of yet) stay as held.
+ * Issues for which `keepHeld` is true (a local change the reply may not know of yet) stay as held. An
+ * issue the reply carries unchanged keeps its held record, and a reply that changes nothing gives the
+ * held list back as it is: a quiet poll then renders nothing.
  */
 export function mergePoll(
   held: readonly BoardIssue[],
@@ -258,16 +260,19 @@ export function mergePoll(
   const out = [...held];
   const index = new Map(out.map((issue, i) => [issue.id, i]));
   const front: BoardIssue[] = [];
+  let changed = false;
   for (const issue of reply) {
     const at = index.get(issue.id);
     if (at === undefined) {
       front.unshift(issue);
       index.set(issue.id, -1);
-    } else if (at >= 0 && !keepHeld(issue.id)) {
+    } else if (at >= 0 && !keepHeld(issue.id) && JSON.stringify(out[at]) !== JSON.stringify(issue)) {
       out[at] = issue;
+      changed = true;
     }
   }
-  return front.length ? [...front, ...out] : out;
+  if (front.length) return [...front, ...out];
+  return changed ? out : (held as BoardIssue[]);
 }
 
 /** A load reply laid over the held list: issues with an unconfirmed local change keep their held record. */

@@ -170,3 +170,44 @@ describe("a drag across columns", () => {
     expect(counts.renders.get("CardFace") ?? 0).toBeLessThanOrEqual(6);
   });
 });
+
+describe("a card's tooltips", () => {
+  it("mount on first use, keeping focus and the description", async () => {
+    fake.columns = [{ id: "c1", title: "C1", status_id: 1, display_order: 0 }];
+    fake.issues = [1, 2].map((id) => ({
+      ...BARE_ISSUE,
+      id,
+      subject: `Issue ${id}`,
+      status: { id: 1, name: null },
+    }));
+    render(
+      <BoardView
+        projectId={1}
+        onCreateSubtask={() => {}}
+        onCreateTask={() => {}}
+        refreshKey={0}
+        navStack={[]}
+        setNavStack={() => {}}
+      />,
+    );
+    const enter = async (id: number) =>
+      within(await screen.findByTestId(`card-${id}`)).getByTestId("enter-task");
+    // Radix marks the trigger it drives with its state.
+    const driven = async (id: number) => (await enter(id)).querySelector("[data-state]") !== null;
+    expect([await driven(1), await driven(2)]).toEqual([false, false]);
+
+    // Focus put straight on the button survives the swap, and the open tooltip describes it.
+    act(
+      () => void screen.getByTestId("card-1").querySelector<HTMLElement>("[data-testid=enter-task]")!.focus(),
+    );
+    const tip = await screen.findByRole("tooltip");
+    const button = await enter(1);
+    expect(document.activeElement).toBe(button);
+    expect(await driven(1)).toBe(true);
+    expect(tip.textContent).toBe(button.getAttribute("aria-label"));
+    expect(button.getAttribute("aria-describedby")).toBe(tip.id);
+
+    fireEvent.pointerMove(screen.getByTestId("card-2"));
+    expect(await driven(2)).toBe(true);
+  });
+});

@@ -50,7 +50,7 @@ export {
   DropdownMenuGroup,
 } from "./dropdown-menu";
 export { Select, SelectValue, SelectTrigger, SelectContent, SelectItem, SelectGroup } from "./select";
-export { TooltipProvider, Tooltip, TooltipTrigger, TooltipContent } from "./tooltip";
+export { TooltipProvider, Tooltip, TooltipTrigger, TooltipContent, LazyTooltip } from "./tooltip";
 export { Popover, PopoverTrigger, PopoverContent, PopoverAnchor } from "./popover";
 export {
   Dialog,
