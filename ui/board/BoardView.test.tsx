@@ -1,6 +1,7 @@
 import { act, cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { mapCommandError } from "../data/errors";
 import type { BoardColumn, Issue, NameId, SearchHit } from "../data/types";
 import { toast } from "../kit";
 import { baseSettings, installDomShims } from "../shell/testing/fakeNative";
@@ -114,9 +115,8 @@ const column = (id: string, status_id: number | null, display_order = 0): BoardC
   display_order,
 });
 
-function renderBoard(fake: Fake, props: Partial<BoardViewProps> = {}) {
-  native.current = fake;
-  const all: BoardViewProps = {
+function boardProps(props: Partial<BoardViewProps> = {}): BoardViewProps {
+  return {
     projectId: 1,
     timer: undefined,
     onCreateSubtask: vi.fn(),
@@ -127,7 +127,11 @@ function renderBoard(fake: Fake, props: Partial<BoardViewProps> = {}) {
     appConfig: null,
     ...props,
   };
-  return render(<BoardView {...all} />);
+}
+
+function renderBoard(fake: Fake, props: Partial<BoardViewProps> = {}) {
+  native.current = fake;
+  return render(<BoardView {...boardProps(props)} />);
 }
 
 const cardIds = (columnId: string) =>
@@ -333,6 +337,48 @@ describe("BoardView", () => {
     expect(cardIds("todo")).toEqual([2]);
     expect(cardIds("doing")).toEqual([1]);
     expect([countOf("todo"), countOf("doing")]).toEqual(["1", "1"]);
+  });
+
+  it.each([
+    ["the first page", "get_issues_velk", "Failed to fetch"],
+    ["the columns", "get_columns_velk", "ERR_SERVER"],
+    ["the statuses", "get_statuses_velk", "connection refused"],
+  ])("says why %s could not be read and loads again on Retry", async (_, command, failure) => {
+    const fake = boardNative();
+    fake.issues = [issue(2, 1), issue(1, 2)];
+    fake.columns = [column("todo", 1), column("doing", 2)];
+    fake.failures[command] = failure;
+    const onLoadFailed = vi.fn();
+    const user = userEvent.setup();
+    renderBoard(fake, { refreshKey: 4, onLoadFailed });
+    const alert = await screen.findByRole("alert");
+    const message = mapCommandError(failure);
+    expect(alert.textContent).toBe(`No se pudo cargar el tablero.${message}Reintentar`);
+    expect(onLoadFailed.mock.calls).toEqual([[message, 4]]);
+
+    delete fake.failures[command];
+    await user.click(within(alert).getByRole("button", { name: "Reintentar" }));
+    await waitFor(() => expect(cardIds("todo")).toEqual([2]));
+    expect(cardIds("doing")).toEqual([1]);
+    expect(screen.queryByTestId("board-error")).toBeNull();
+    expect(onLoadFailed).toHaveBeenCalledOnce();
+  });
+
+  it("keeps the cards it holds when a reload fails, and tells the failure once per load", async () => {
+    const fake = boardNative();
+    fake.issues = [issue(2, 1)];
+    fake.columns = [column("todo", 1)];
+    const onLoadFailed = vi.fn();
+    const view = renderBoard(fake, { onLoadFailed });
+    await waitFor(() => expect(countOf("todo")).toBe("1"));
+    expect(screen.queryByTestId("board-error")).toBeNull();
+    // The server goes away: every Redmine read fails, the stored columns still answer.
+    for (const cmd of ["get_issues_velk", "get_statuses_velk", "get_priorities_velk", "get_users_velk"])
+      fake.failures[cmd] = "Failed to fetch";
+    view.rerender(<BoardView {...boardProps({ refreshKey: 1, onLoadFailed })} />);
+    await screen.findByTestId("board-error");
+    expect(cardIds("todo")).toEqual([2]);
+    expect(onLoadFailed.mock.calls).toEqual([[mapCommandError("Failed to fetch"), 1]]);
   });
 
   it("in the subtask mode steps into an issue and shows only its subtasks", async () => {

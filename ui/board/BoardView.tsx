@@ -2,6 +2,7 @@ import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useRedmine, type FilterData, type NavEntry, type Settings } from "../data/useRedmine";
 import { useTranslation } from "../i18n";
 import { TooltipProvider } from "../kit";
+import { BoardLoadFailed } from "./BoardLoadFailed";
 import { BoardToolbar } from "./BoardToolbar";
 import {
   EMPTY_FILTERS,
@@ -54,6 +55,8 @@ export interface BoardViewProps {
   navStack: NavEntry[];
   setNavStack: (stack: NavEntry[]) => void;
   appConfig?: Settings | null;
+  /** Told why a load failed, with the refresh key it was started under. */
+  onLoadFailed?: (message: string, refreshKey: number) => void;
 }
 
 export function BoardView({
@@ -65,6 +68,7 @@ export function BoardView({
   navStack,
   setNavStack,
   appConfig,
+  onLoadFailed,
 }: BoardViewProps) {
   const { t } = useTranslation();
   const redmine = useRedmine();
@@ -96,9 +100,15 @@ export function BoardView({
   });
   const viewsRef = useRef<ColumnView<EditingColumn>[]>([]);
   const pages = useColumnPages(held, columns, sourceRef, viewsRef);
-  const reload = useBoardLoad(
+  const { reload, failure } = useBoardLoad(
     sourceRef,
-    { issues: held, columns, options, afterLoad: pages.afterLoad },
+    {
+      issues: held,
+      columns,
+      options,
+      afterLoad: pages.afterLoad,
+      onFailed: (message) => onLoadFailed?.(message, refreshKey),
+    },
     {
       projectKey,
       refreshKey,
@@ -210,6 +220,7 @@ export function BoardView({
             onDeleteView={savedViews.deleteView}
           />
         </BoardToolbar>
+        {failure !== null && <BoardLoadFailed message={failure} onRetry={reload} />}
         <ColumnNav
           columns={columns.boardColumns}
           currentIndex={scroller.currentColumnIndex}
@@ -226,7 +237,7 @@ export function BoardView({
             canScrollRight: scroller.canScrollRight,
             onStep: scroller.scrollStep,
           }}
-          showPlaceholders={redmine.loading && held.issues.length === 0}
+          showPlaceholders={redmine.loading && failure === null && held.issues.length === 0}
           cardProps={cardProps}
           isTaskActive={isTaskActive}
           activeIssue={activeIssue}

@@ -20,9 +20,18 @@ export function useBoardColumns() {
     setColumns(columns);
   }, []);
 
-  /** The columns, then one counter request per bound status, all at once; failed counters are ignored. */
+  /**
+   * The columns, then one counter request per bound status, all at once; failed counters are ignored,
+   * failed columns go to `onFailed`.
+   */
   const load = useCallback(
-    (api: ColumnsApi, project: string, level: Level, current: () => boolean) => {
+    (
+      api: ColumnsApi,
+      project: string,
+      level: Level,
+      current: () => boolean,
+      onFailed?: (error: unknown) => void,
+    ) => {
       api.getColumns().then(
         (reply) => {
           if (!current()) return;
@@ -38,7 +47,10 @@ export function useBoardColumns() {
             );
           }
         },
-        (error: unknown) => console.error("Board load failed:", error),
+        (error: unknown) => {
+          console.error("Board load failed:", error);
+          if (current()) onFailed?.(error);
+        },
       );
     },
     [setBoardColumns],

@@ -41,7 +41,10 @@ export function useBoardIssues(projectKey: string | null) {
     setIssues(next);
   }, []);
 
-  /** Replaces the held list with the first page of `project` at `level`, while `current()` holds. */
+  /**
+   * Replaces the held list with the first page of `project` at `level`, while `current()` holds; a
+   * failure keeps the held list and goes to `onFailed`.
+   */
   const loadFirstPage = useCallback(
     (
       api: IssuesApi,
@@ -49,6 +52,7 @@ export function useBoardIssues(projectKey: string | null) {
       level: Level,
       current: () => boolean,
       onLoaded: (full: boolean) => void,
+      onFailed?: (error: unknown) => void,
     ) => {
       polls.cancel();
       const key = orderKey(project, level);
@@ -65,6 +69,7 @@ export function useBoardIssues(projectKey: string | null) {
           commit(protectLocalChanges(sorted, issuesRef.current, (id) => changes.isNewer(id, stamp)));
           onLoaded(reply.length === INITIAL_LIMIT);
         },
+        (error) => current() && onFailed?.(error),
       );
     },
     [changes, commit, polls],

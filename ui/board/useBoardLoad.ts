@@ -1,4 +1,5 @@
-import { useCallback, useEffect, type RefObject } from "react";
+import { useCallback, useEffect, useState, type RefObject } from "react";
+import { failureText } from "../data/errors";
 import { useLatest } from "./useLatest";
 import type { Settings, UseRedmine } from "../data/useRedmine";
 import { POLL_INTERVAL_MS, type Level } from "./boardLogic";
@@ -29,16 +30,20 @@ export interface LoadParts {
   columns: Pick<BoardColumns, "load" | "clearCounts">;
   options: Pick<BoardOptions, "load">;
   afterLoad: (full: boolean) => void;
+  /** Told the user's message of the first failure of the newest load. */
+  onFailed?: (message: string) => void;
 }
 
 /**
  * The whole board load and the 30-second poll. A load asks for the first issue page first (the
  * native side serves Redmine requests in the order they are sent), then the option lists and the
  * columns with their counters; any reply that comes after a newer load started is dropped. The poll
- * only ticks while no search text is typed.
+ * only ticks while no search text is typed. `failure` is the message of the newest load's first
+ * failure (the first page, the columns or the statuses), until a load starts anew.
  */
 export function useBoardLoad(sourceRef: RefObject<LoadSource>, parts: LoadParts, keys: LoadKeys) {
   const partsRef = useLatest(parts);
+  const [failure, setFailure] = useState<string | null>(null);
 
   const reload = useCallback(() => {
     const { api, settings, projectKey, level } = sourceRef.current;
@@ -46,10 +51,19 @@ export function useBoardLoad(sourceRef: RefObject<LoadSource>, parts: LoadParts,
     const { issues, columns, options, afterLoad } = partsRef.current;
     const ticket = issues.loads.next();
     const current = () => issues.loads.isCurrent(ticket);
+    let failed = false;
+    const fail = (error: unknown) => {
+      if (failed || !current()) return;
+      failed = true;
+      const message = failureText(error);
+      setFailure(message);
+      partsRef.current.onFailed?.(message);
+    };
+    setFailure(null);
     if (!issues.isLoadedFor(projectKey, level)) columns.clearCounts();
-    issues.loadFirstPage(api, projectKey, level, current, afterLoad);
-    options.load(api, projectKey, current);
-    columns.load(api, projectKey, level, current);
+    issues.loadFirstPage(api, projectKey, level, current, afterLoad, fail);
+    options.load(api, projectKey, current, fail);
+    columns.load(api, projectKey, level, current, fail);
   }, [partsRef, sourceRef]);
 
   const { projectKey, refreshKey, settings, ready, subtaskMode, lastEntryId, searchText } = keys;
@@ -67,5 +81,5 @@ export function useBoardLoad(sourceRef: RefObject<LoadSource>, parts: LoadParts,
     return () => clearInterval(handle);
   }, [partsRef, sourceRef, searchText, projectKey, refreshKey, settings, ready, subtaskMode, lastEntryId]);
 
-  return reload;
+  return { reload, failure };
 }

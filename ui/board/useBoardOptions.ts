@@ -17,17 +17,30 @@ export function useBoardOptions() {
   const [priorityColors, setPriorityColors] = useState<PriorityColors>({});
   const [savedViews, setSavedViews] = useState<SavedFilter[]>([]);
 
-  /** Asks for every list at once; a failed one stays as it was, a reply after a newer load is dropped. */
-  const load = useCallback((api: OptionsApi, project: string, current: () => boolean) => {
-    api.getStatuses().then((r) => current() && setStatuses(r ?? []), logFailure);
-    api.getPriorities().then((r) => current() && setPriorities(r ?? []), logFailure);
-    api.getUsers().then((r) => current() && setUsers(r ?? []), logFailure);
-    api.getPriorityColors().then((r) => current() && setPriorityColors(r ?? {}), logFailure);
-    api.getSavedFilters().then((r) => current() && setSavedViews(r ?? []), logFailure);
-    api
-      .getProjectDetails(project)
-      .then((r) => current() && setCategories(r?.issue_categories ?? []), logFailure);
-  }, []);
+  /**
+   * Asks for every list at once; a failed one stays as it was, a reply after a newer load is dropped.
+   * Only failed statuses go to `onFailed`: without them no card can change status, while the other
+   * lists are extras (the user list needs admin rights, so a plain member's always fails).
+   */
+  const load = useCallback(
+    (api: OptionsApi, project: string, current: () => boolean, onFailed?: (error: unknown) => void) => {
+      api.getStatuses().then(
+        (r) => current() && setStatuses(r ?? []),
+        (error: unknown) => {
+          logFailure(error);
+          if (current()) onFailed?.(error);
+        },
+      );
+      api.getPriorities().then((r) => current() && setPriorities(r ?? []), logFailure);
+      api.getUsers().then((r) => current() && setUsers(r ?? []), logFailure);
+      api.getPriorityColors().then((r) => current() && setPriorityColors(r ?? {}), logFailure);
+      api.getSavedFilters().then((r) => current() && setSavedViews(r ?? []), logFailure);
+      api
+        .getProjectDetails(project)
+        .then((r) => current() && setCategories(r?.issue_categories ?? []), logFailure);
+    },
+    [],
+  );
 
   const reloadSavedViews = useCallback((api: Pick<UseRedmine, "getSavedFilters">) => {
     api.getSavedFilters().then(

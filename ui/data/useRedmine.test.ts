@@ -6,7 +6,7 @@ import { changeLanguage } from "../i18n";
 const invoke = vi.hoisted(() => vi.fn<(cmd: string, args?: Record<string, unknown>) => Promise<unknown>>());
 vi.mock("../host", () => ({ invoke }));
 
-import { StartupProvider, mapCommandError, normalizeArgs, useRedmine } from "./useRedmine";
+import { StartupProvider, failureText, mapCommandError, normalizeArgs, useRedmine } from "./useRedmine";
 
 const READY_CONFIG = { url: "http://127.0.0.1:3000", api_key: "k", active_account_id: 2, last_project_id: 1 };
 
@@ -469,18 +469,22 @@ describe("getWithCache, saveConfig, testConnection", () => {
     expect(callback).not.toHaveBeenCalled();
   });
 
-  it("getWithCache passes truthy replies on, drops null ones and logs failures", async () => {
+  it("getWithCache passes truthy replies on, drops null ones, and logs and hands on failures", async () => {
     const { result } = await readyHook({
       get_projects_velk: [{ id: 1 }],
       get_statuses_velk: null,
       get_users_velk: fail("ERR_SERVER"),
     });
     const callback = vi.fn();
-    await act(() => result.current.getWithCache("get_projects", {}, callback));
-    await act(() => result.current.getWithCache("get_statuses", {}, callback));
+    const onFailure = vi.fn();
+    await act(() => result.current.getWithCache("get_projects", {}, callback, onFailure));
+    await act(() => result.current.getWithCache("get_statuses", {}, callback, onFailure));
     await act(() => result.current.getWithCache("get_users", {}, callback));
+    await act(() => result.current.getWithCache("get_users", {}, callback, onFailure));
     expect(callback.mock.calls).toEqual([[[{ id: 1 }]]]);
     expect(console.error).toHaveBeenCalledWith("Load failed:", expect.any(Error));
+    expect(onFailure).toHaveBeenCalledOnce();
+    expect(failureText(onFailure.mock.calls[0][0])).toBe(mapCommandError("ERR_SERVER"));
   });
 
   it("saveConfig works before readiness and lays the saved keys over this copy only", async () => {

@@ -253,14 +253,18 @@ export function useRedmine() {
       command: string,
       args: CommandArgs = {},
       callback: (reply: T) => void,
+      onFailure?: (error: unknown) => void,
     ): Promise<void> => {
       if (!isRedmineReady) return;
+      let reply: T;
       try {
-        const reply = await callCommand<T>(command, args);
-        if (reply) callback(reply);
+        reply = await callCommand<T>(command, args);
       } catch (error) {
         console.error("Load failed:", error);
+        onFailure?.(error);
+        return;
       }
+      if (reply) callback(reply);
     },
     [callCommand, isRedmineReady],
   );

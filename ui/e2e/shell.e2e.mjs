@@ -230,7 +230,7 @@ sandboxTest(
 
     const relay = await startRelay(port);
     try {
-      await alert.getByRole("button", { name: "Reintentar" }).click();
+      await alert.getByRole("menuitem", { name: "Reintentar" }).click();
       await until("the first project", async () => (await selectedProject(page).innerText()) === "Demo");
       expect.equal(await pickerNames(page), SEEDED, "picker after the retry");
       await page.keyboard.press("Escape");
@@ -241,4 +241,84 @@ sandboxTest(
     }
     await app.close();
   },
+);
+
+async function stopRelay(relay) {
+  relay.closeAllConnections();
+  await new Promise((resolve) => relay.close(resolve));
+}
+
+const linesOf = async (locator) =>
+  (await locator.innerText()).split("\n").filter((line) => line.trim() !== "");
+
+/** The page in the light and dark themes, wide and narrow, under `name`-THEME-WIDTH.png. */
+async function shootBothThemes(page, name) {
+  for (const dark of [false, true]) {
+    await page.evaluate((on) => document.documentElement.classList.toggle("dark", on), dark);
+    for (const width of [1400, 390]) {
+      await page.setViewportSize({ width, height: 900 });
+      await page.waitForTimeout(400);
+      const theme = dark ? "dark" : "light";
+      await page.screenshot({
+        path: join(shots, `${name}-${theme}-${width === 1400 ? "wide" : "narrow"}.png`),
+      });
+    }
+  }
+  await page.evaluate(() => document.documentElement.classList.remove("dark"));
+  await page.setViewportSize({ width: 1400, height: 900 });
+}
+
+sandboxTest(
+  "with the server unreachable the board says why, a failed sync is told, and retries work once it answers",
+  async () => {
+    const unreachable = "No se pudo conectar con el servidor. Revisa tu internet o la URL.";
+    const port = await freePort();
+    const app = await startConnectedApp({
+      settings: { url: `http://127.0.0.1:${port}`, last_project_id: 1 },
+      prepare: (a) =>
+        a.invoke("save_columns_velk", { columns: [{ id: "col_new", title: "New", status_id: 1 }] }),
+    });
+    const { page } = app;
+    const boardError = page.getByTestId("board-error");
+    const cards = page.locator("[data-issue-id]");
+    await boardError.waitFor();
+    expect.equal(
+      await linesOf(boardError),
+      ["No se pudo cargar el tablero.", unreachable, "Reintentar"],
+      "the board's message at start",
+    );
+    expect.equal(await selectedProject(page).innerText(), "Ha ocurrido un error", "the picker at start");
+    await shootBothThemes(page, "board-unreachable");
+
+    let relay = await startRelay(port);
+    try {
+      await boardError.getByRole("button", { name: "Reintentar" }).click();
+      await cards.first().waitFor({ timeout: 20_000 });
+      expect.equal(await boardError.count(), 0, "the board's error after its retry");
+      await page.getByTestId("project-picker").click();
+      await page.getByTestId("projects-retry").click();
+      await until("the first project", async () => (await selectedProject(page).innerText()) === "Demo");
+      await page.keyboard.press("Escape");
+
+      // The server goes away while the board is open: Sync says so, and the held cards stay.
+      await stopRelay(relay);
+      relay = null;
+      await page.getByTestId("sync-button").click();
+      await page.locator("[data-sonner-toast]", { hasText: "Sincronizando con Redmine..." }).waitFor();
+      await page.locator("[data-sonner-toast][data-type=error]", { hasText: unreachable }).first().waitFor();
+      await boardError.waitFor();
+      expect.equal(await linesOf(boardError), ["No se pudo cargar el tablero.", unreachable, "Reintentar"]);
+      expect.ok((await cards.count()) > 0, "the held cards stay on the board");
+      await shootBothThemes(page, "sync-unreachable");
+
+      relay = await startRelay(port);
+      await boardError.getByRole("button", { name: "Reintentar" }).click();
+      await until("the board's error to go", async () => (await boardError.count()) === 0);
+      expect.ok((await cards.count()) > 0, "cards after the second retry");
+    } finally {
+      if (relay) await stopRelay(relay);
+    }
+    await app.close();
+  },
+  { timeout: 120_000 },
 );

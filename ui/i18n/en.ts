@@ -319,6 +319,7 @@ export const en = {
   // Accessible names and announcements of the board, its cards and the column editor.
   a11y_board: {
     change_not_accepted: "The server did not accept the change.",
+    board_failed: "The board could not be loaded.",
     retry: "Retry",
     card: "Issue #{{id}}",
     card_role: "draggable card",

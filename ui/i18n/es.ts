@@ -321,6 +321,7 @@ export const es = {
   // Accessible names and announcements of the board, its cards and the column editor.
   a11y_board: {
     change_not_accepted: "El servidor no aceptó el cambio.",
+    board_failed: "No se pudo cargar el tablero.",
     retry: "Reintentar",
     card: "Tarea #{{id}}",
     card_role: "tarjeta arrastrable",

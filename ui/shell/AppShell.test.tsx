@@ -120,18 +120,21 @@ describe("an unreachable server", () => {
       expect(screen.getByTestId("selected-project")).toHaveTextContent("Ha ocurrido un error"),
     );
     const menu = await openPicker(user);
-    const alert = within(menu).getByRole("alert");
+    const failed = { name: "No se pudieron cargar los proyectos." };
+    const alert = within(menu).getByRole("group", failed);
     expect(alert).toHaveTextContent("No se pudieron cargar los proyectos.");
-    expect(alert).toHaveTextContent("No se pudo conectar con el servidor. Revisa tu internet o la URL.");
+    expect(alert).toHaveAccessibleDescription(
+      "No se pudo conectar con el servidor. Revisa tu internet o la URL.",
+    );
 
-    await user.click(within(alert).getByRole("button", { name: "Reintentar" }));
+    await user.click(within(alert).getByRole("menuitem", { name: "Reintentar" }));
     await waitFor(() => expect(fake.callsOf("get_projects_velk")).toHaveLength(2));
-    expect(within(menu).getByRole("alert")).toBeInTheDocument();
+    expect(within(menu).getByRole("group", failed)).toBeInTheDocument();
 
     delete fake.failures.get_projects_velk;
-    await user.click(within(menu).getByRole("button", { name: "Reintentar" }));
+    await user.click(within(menu).getByRole("menuitem", { name: "Reintentar" }));
     await waitFor(() => expect(screen.getByTestId("selected-project")).toHaveTextContent("Demo"));
-    expect(screen.queryByRole("alert")).not.toBeInTheDocument();
+    expect(screen.queryByTestId("projects-error")).not.toBeInTheDocument();
     expect(seen.board?.projectId).toBe(1);
   });
 
@@ -143,7 +146,7 @@ describe("an unreachable server", () => {
     await user.click(screen.getByTestId("sync-button"));
     await waitFor(() => expect(fake.callsOf("get_projects_velk")).toHaveLength(2));
     const menu = await openPicker(user);
-    expect(within(menu).queryByRole("alert")).not.toBeInTheDocument();
+    expect(within(menu).queryByTestId("projects-error")).not.toBeInTheDocument();
     expect(within(menu).getAllByRole("menuitem")).toHaveLength(3);
     // The sync toast must not outlive this test.
     act(() => {
@@ -278,6 +281,38 @@ describe("sync and settings saves", () => {
     expect(await screen.findByText("Sincronizando con Redmine...")).toBeInTheDocument();
     expect(seen.board?.refreshKey).toBe(1);
     await waitFor(() => expect(fake.callsOf("get_projects_velk").length).toBe(loads + 1));
+  });
+
+  it("a sync whose reload fails follows the syncing toast with the error, once", async () => {
+    const success = vi.spyOn(toast, "success");
+    const error = vi.spyOn(toast, "error");
+    const fake = withProjects(configuredFake());
+    const user = await renderShell(fake);
+    await waitFor(() => expect(seen.board?.refreshKey).toBe(0));
+    // A board failure outside a sync is shown on the board alone.
+    act(() => seen.board!.onLoadFailed!("board down", 0));
+    expect(error).not.toHaveBeenCalled();
+
+    fake.failures.get_projects_velk = "Failed to fetch";
+    await user.click(screen.getByTestId("sync-button"));
+    expect(success).toHaveBeenCalledWith("Sincronizando con Redmine...");
+    const unreachable = "No se pudo conectar con el servidor. Revisa tu internet o la URL.";
+    await waitFor(() => expect(error).toHaveBeenCalledWith(unreachable));
+    expect(success.mock.invocationCallOrder[0]).toBeLessThan(error.mock.invocationCallOrder[0]);
+    act(() => seen.board!.onLoadFailed!(unreachable, 1));
+    expect(error).toHaveBeenCalledOnce();
+
+    // The board alone failing a sync is told too.
+    delete fake.failures.get_projects_velk;
+    await user.click(screen.getByTestId("sync-button"));
+    await waitFor(() => expect(seen.board?.refreshKey).toBe(2));
+    act(() => seen.board!.onLoadFailed!("El servidor de Redmine devolvió un error.", 2));
+    expect(error).toHaveBeenLastCalledWith("El servidor de Redmine devolvió un error.");
+    expect(error).toHaveBeenCalledTimes(2);
+    act(() => {
+      toast.dismiss();
+    });
+    await act(() => vi.advanceTimersByTimeAsync(1000));
   });
 
   it("a failed store shows only the error toast and does not refresh the views", async () => {

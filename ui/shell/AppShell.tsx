@@ -108,6 +108,14 @@ function ShellScreen() {
   const [startProjectId, setStartProjectId] = useState<number | null | undefined>(undefined);
   if (startProjectId === undefined && config) setStartProjectId(config.last_project_id ?? null);
 
+  // The refresh key of the sync the user asked for, until a failure of its reload has been told.
+  const syncKey = useRef<number | null>(null);
+  const reportLoadFailure = useCallback((message: string, key: number) => {
+    if (syncKey.current !== key) return;
+    syncKey.current = null;
+    toast.error(message);
+  }, []);
+
   const loadProjects = useCallback(() => {
     getProjects()
       .then((list: Project[] | null) => {
@@ -126,8 +134,9 @@ function ShellScreen() {
         console.error("Error fetching projects:", error);
         // Shown only while no list is held: a failed refresh keeps the list the user is using.
         setProjectsError(failureText(error));
+        reportLoadFailure(failureText(error), refreshKey);
       });
-  }, [getProjects, startProjectId]);
+  }, [getProjects, startProjectId, reportLoadFailure, refreshKey]);
 
   // Effects run children first, so the board, mounted in the same commit, has asked for its issues
   // before this asks for the project list.
@@ -186,9 +195,10 @@ function ShellScreen() {
   }, []);
 
   const sync = useCallback(() => {
-    setRefreshKey((key) => key + 1);
+    syncKey.current = refreshKey + 1;
+    setRefreshKey(refreshKey + 1);
     toast.success(t("tabrivo.syncing"));
-  }, [t]);
+  }, [refreshKey, t]);
 
   const saveSettings = useCallback(
     async (data: SettingsPatch): Promise<boolean> => {
@@ -325,6 +335,7 @@ function ShellScreen() {
                 navStack={navStack}
                 setNavStack={setNavStack}
                 appConfig={viewConfig}
+                onLoadFailed={reportLoadFailure}
               />
             )}
             {activeTab === "week" && <WeekView refreshKey={refreshKey} />}

@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useId, useState } from "react";
 import {
   DndContext,
   KeyboardSensor,
@@ -16,6 +16,7 @@ import {
   Button,
   DropdownMenu,
   DropdownMenuContent,
+  DropdownMenuItem,
   DropdownMenuLabel,
   DropdownMenuSeparator,
   DropdownMenuTrigger,
@@ -133,23 +134,39 @@ export function ProjectPicker({
   );
 }
 
-/** The list could not be read: why, and a way to ask again. */
+/**
+ * The list could not be read: why, and a way to ask again. Inside a menu only menu items and groups
+ * may stand, so this is a named group and its retry a menu item that leaves the menu open.
+ */
 function ProjectsFailed({ message, onRetry }: { message: string; onRetry: () => void }) {
   const { t } = useTranslation();
+  const titleId = useId();
+  const messageId = useId();
   return (
-    <div role="alert" className="flex flex-col gap-2 px-2 py-2 text-sm" data-testid="projects-error">
-      <p className="font-semibold text-destructive">{t("a11y.projects_failed")}</p>
-      <p className="text-muted-foreground">{message}</p>
-      <Button
-        size="sm"
-        variant="outline"
-        className="self-start"
-        onClick={onRetry}
+    <div
+      role="group"
+      aria-labelledby={titleId}
+      aria-describedby={messageId}
+      className="flex flex-col gap-2 px-2 py-2 text-sm"
+      data-testid="projects-error"
+    >
+      <p id={titleId} className="font-semibold text-destructive">
+        {t("a11y.projects_failed")}
+      </p>
+      <p id={messageId} className="text-muted-foreground">
+        {message}
+      </p>
+      <DropdownMenuItem
+        className="self-start border border-input font-medium"
+        onSelect={(event) => {
+          event.preventDefault();
+          onRetry();
+        }}
         data-testid="projects-retry"
       >
         <RotateCw />
         {t("a11y.retry")}
-      </Button>
+      </DropdownMenuItem>
     </div>
   );
 }
