@@ -9,6 +9,7 @@ import { ScrollArrows, type ScrollArrowsProps } from "./ColumnNav";
 import { TaskCard } from "./TaskCard";
 import type { useBoardDrag } from "./useBoardDrag";
 import type { useColumnPages } from "./useColumnPages";
+import { useKeepCardFocus } from "./useKeepCardFocus";
 
 export interface BoardColumnsRowProps {
   views: ColumnView<EditingColumn>[];
@@ -43,6 +44,7 @@ export function BoardColumnsRow({
   priorityColors,
 }: BoardColumnsRowProps) {
   const accessibility = useDragAnnouncements(views);
+  const noteDragStart = useKeepCardFocus(rowRef);
   return (
     <div className="relative min-h-0 flex-1">
       <ScrollArrows {...arrows} />
@@ -50,7 +52,10 @@ export function BoardColumnsRow({
         sensors={drag.sensors}
         accessibility={accessibility}
         collisionDetection={closestCorners}
-        onDragStart={drag.onDragStart}
+        onDragStart={(event) => {
+          noteDragStart(event);
+          drag.onDragStart(event);
+        }}
         onDragOver={drag.onDragOver}
         onDragEnd={drag.onDragEnd}
         onDragCancel={drag.onDragCancel}

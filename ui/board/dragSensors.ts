@@ -1,10 +1,45 @@
-import { KeyboardSensor, PointerSensor, useSensor, useSensors } from "@dnd-kit/core";
+import {
+  KeyboardSensor,
+  PointerSensor,
+  useSensor,
+  useSensors,
+  type KeyboardCoordinateGetter,
+} from "@dnd-kit/core";
 import { sortableKeyboardCoordinates } from "@dnd-kit/sortable";
 
 /** Pointer drags start after a few pixels, so a click stays a click; the keyboard moves sortables. */
 export function useDragSensors() {
   return useSensors(
     useSensor(PointerSensor, { activationConstraint: { distance: 5 } }),
-    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
+    useSensor(KeyboardSensor, { coordinateGetter: columnKeyboardCoordinates }),
   );
 }
+
+/**
+ * Left and right take a dragged card to the next column in that direction, to the top of its list.
+ * The sortable default picks the nearest item to that side, which in a column of cards is often the
+ * card below the dragged one: the card then only moved within its own column. Up and down, and lists
+ * without columns, keep the default.
+ */
+export const columnKeyboardCoordinates: KeyboardCoordinateGetter = (event, args) => {
+  const right = event.code === "ArrowRight";
+  if (!right && event.code !== "ArrowLeft") return sortableKeyboardCoordinates(event, args);
+  const { collisionRect, droppableRects, droppableContainers } = args.context;
+  if (!collisionRect) return undefined;
+  const centre = collisionRect.left + collisionRect.width / 2;
+  let best: { left: number; top: number; width: number } | null = null;
+  let columns = 0;
+  for (const container of droppableContainers.getEnabled()) {
+    if ((container.data.current as { type?: string } | undefined)?.type !== "Column") continue;
+    columns += 1;
+    const rect = droppableRects.get(container.id);
+    if (!rect) continue;
+    const beyond = right ? rect.left > centre : rect.left + rect.width < centre;
+    const nearer = best === null || (right ? rect.left < best.left : rect.left > best.left);
+    if (beyond && nearer) best = rect;
+  }
+  if (columns === 0) return sortableKeyboardCoordinates(event, args);
+  if (best === null) return undefined;
+  event.preventDefault();
+  return { x: best.left + (best.width - collisionRect.width) / 2, y: best.top };
+};

@@ -13,7 +13,9 @@ const IMPACTS = ["critical", "serious", "moderate", "minor"];
 
 /**
  * Runs axe on `page` (or on the elements `include` selects, minus those `exclude` selects).
- * Resolves with { counts: {critical, serious, moderate, minor}, rules: [{ id, impact, count, help, targets }] }.
+ * Resolves with { counts: {critical, serious, moderate, minor},
+ *   rules: [{ id, impact, count, help, targets, contrasts: [{ fg, bg, ratio, target, testid, text }] }] }
+ * (`testid`: the data-testid of the element or its nearest marked ancestor).
  */
 export async function axeReport(page, { include, exclude } = {}) {
   if (!(await page.evaluate(() => "axe" in window))) await page.evaluate(axeSource);
@@ -23,13 +25,28 @@ export async function axeReport(page, { include, exclude } = {}) {
         include || exclude
           ? { include: include ? [include] : [document], exclude: exclude ? [exclude] : [] }
           : document;
-      const result = await window.axe.run(context, { resultTypes: ["violations"] });
+      const result = await window.axe.run(context, { resultTypes: ["violations"], elementRef: true });
       return result.violations.map((v) => ({
         id: v.id,
         impact: v.impact,
         count: v.nodes.length,
         help: v.help,
         targets: v.nodes.slice(0, 3).map((n) => n.target.join(" ")),
+        // What the contrast rule measured, per element: the colours axe resolved and their ratio.
+        contrasts:
+          v.id === "color-contrast"
+            ? v.nodes.map((n) => {
+                const data = n.any[0]?.data ?? {};
+                return {
+                  fg: data.fgColor,
+                  bg: data.bgColor,
+                  ratio: data.contrastRatio,
+                  target: n.target.join(" "),
+                  testid: n.element?.closest("[data-testid]")?.getAttribute("data-testid") ?? null,
+                  text: (n.element?.textContent ?? "").trim().slice(0, 30),
+                };
+              })
+            : [],
       }));
     },
     { include: include ?? null, exclude: exclude ?? null },
@@ -43,13 +60,37 @@ export async function axeReport(page, { include, exclude } = {}) {
 export function printAxe(screen, report) {
   const counts = IMPACTS.map((i) => `${i} ${report.counts[i]}`).join(", ");
   console.log(`       axe ${screen}: ${counts}`);
-  for (const r of report.rules)
+  for (const r of report.rules) {
     console.log(`         ${r.impact} ${r.id} ×${r.count}: ${r.targets.join(" | ")}`);
+    for (const [pair, { count, ratio, example }] of contrastPairs(r.contrasts))
+      console.log(`           ${pair} ratio ${ratio} ×${count}, e.g. ${example}`);
+  }
 }
 
-/** The critical and serious rules of a report, except the rule ids in `allow`, as "id ×count". */
-export function seriousFindings(report, { allow = [] } = {}) {
+/** Contrast findings grouped by their colour pair. */
+function contrastPairs(contrasts) {
+  const pairs = new Map();
+  for (const c of contrasts) {
+    const pair = `${c.fg} on ${c.bg}`;
+    const entry = pairs.get(pair) ?? { count: 0, ratio: c.ratio, example: `${c.target} "${c.text}"` };
+    entry.count += 1;
+    pairs.set(pair, entry);
+  }
+  return pairs;
+}
+
+/**
+ * The critical and serious rules of a report, except the rule ids in `allow`, as "id ×count". With
+ * `allowContrast` (a test of one contrast finding), the contrast findings it passes are left out.
+ */
+export function seriousFindings(report, { allow = [], allowContrast } = {}) {
   return report.rules
     .filter((r) => (r.impact === "critical" || r.impact === "serious") && !allow.includes(r.id))
-    .map((r) => `${r.id} ×${r.count}`);
+    .map((r) => {
+      const left = allowContrast ? r.contrasts.filter((c) => !allowContrast(c)) : r.contrasts;
+      const count = r.id === "color-contrast" ? left.length : r.count;
+      const pairs = r.id === "color-contrast" ? ` (${[...contrastPairs(left).keys()].join(", ")})` : "";
+      return count === 0 ? null : `${r.id} ×${count}${pairs}`;
+    })
+    .filter((line) => line !== null);
 }

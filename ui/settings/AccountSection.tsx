@@ -111,7 +111,15 @@ export function AccountSection(props: AccountSectionProps) {
                   </span>
                   <span className="min-w-0">
                     <span className="block truncate text-sm font-bold uppercase">{account.name}</span>
-                    <span className="block truncate text-xs text-muted-foreground">{account.url}</span>
+                    {/* The muted colour is too faint on the active row's tint. */}
+                    <span
+                      className={cn(
+                        "block truncate text-xs",
+                        active ? "text-foreground/75" : "text-muted-foreground",
+                      )}
+                    >
+                      {account.url}
+                    </span>
                   </span>
                 </button>
                 {active ? (

@@ -40,7 +40,9 @@ export function MainTabs({ active, onChange, children }: MainTabsProps) {
               id={triggerId(id)}
               // Only the active view exists, so only its tab may point at a panel.
               aria-controls={id === active ? panelId(id) : undefined}
-              className="gap-2 px-4 data-[state=active]:bg-primary/10 data-[state=active]:text-primary"
+              // A light primary tint over the page colour: a stronger one, or one over the muted bar,
+              // leaves the primary text below the readable contrast.
+              className="gap-2 px-4 data-[state=active]:bg-[color-mix(in_srgb,var(--primary)_8%,var(--background))] data-[state=active]:text-primary"
             >
               <Icon className="size-4" />
               {t(labelKey)}

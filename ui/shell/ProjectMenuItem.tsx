@@ -22,7 +22,7 @@ export function ProjectMenuItem({
   isHidden,
   t,
 }: ProjectMenuItemProps) {
-  const { attributes, listeners, setNodeRef, transform, transition, isDragging } = useSortable({
+  const { listeners, setNodeRef, transform, transition, isDragging } = useSortable({
     id: project.id,
     disabled: isHidden,
   });
@@ -44,10 +44,11 @@ export function ProjectMenuItem({
       {isHidden ? (
         <span className="w-[14px] shrink-0" />
       ) : (
+        // A pointer handle only: inside a menu a focusable button breaks the menu's structure, and the
+        // menu's own keys leave it out anyway.
         <span
-          {...attributes}
           {...listeners}
-          aria-label={`${t("a11y.reorder_project")} ${project.name}`}
+          aria-hidden
           className="flex w-[14px] shrink-0 cursor-grab touch-none items-center text-muted-foreground/40 hover:text-muted-foreground"
         >
           <GripVertical className="size-[14px]" />
@@ -63,8 +64,9 @@ export function ProjectMenuItem({
       </DropdownMenuItem>
       <button
         type="button"
-        aria-label={`${t(isHidden ? "a11y.show_project" : "a11y.hide_project")} ${project.name}`}
-        aria-pressed={isHidden}
+        role="menuitemcheckbox"
+        aria-checked={isHidden}
+        aria-label={`${t("a11y.hide_project")} ${project.name}`}
         onPointerDown={(event) => event.stopPropagation()}
         onClick={(event) => {
           event.preventDefault();

@@ -23,6 +23,9 @@ import {
 } from "../kit";
 import { ProjectMenuItem } from "./ProjectMenuItem";
 
+// The drag's live region and instructions may not stand inside a menu, which holds only menu items.
+const DRAG_REGIONS_OUTSIDE_MENU = { container: document.body };
+
 interface ProjectPickerProps {
   selected: Project | null;
   /** Projects in picker order, hidden ones included. */
@@ -107,7 +110,12 @@ export function ProjectPicker({
         <DropdownMenuSeparator />
         {error && <ProjectsFailed message={error} onRetry={onRetry} />}
         <div className="scrollbar-hide max-h-[50vh] overflow-y-auto md:max-h-[400px]">
-          <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={dragEnd}>
+          <DndContext
+            sensors={sensors}
+            collisionDetection={closestCenter}
+            onDragEnd={dragEnd}
+            accessibility={DRAG_REGIONS_OUTSIDE_MENU}
+          >
             <SortableContext items={visible.map((p) => p.id)} strategy={verticalListSortingStrategy}>
               {visible.map((p) => row(p, false))}
             </SortableContext>
@@ -115,6 +123,8 @@ export function ProjectPicker({
               <>
                 <button
                   type="button"
+                  role="menuitemcheckbox"
+                  aria-checked={hiddenOpen}
                   onClick={() => setHiddenOpen((v) => !v)}
                   className="mt-1 flex w-full items-center justify-between rounded-md px-2 py-1.5 text-xs font-semibold text-muted-foreground hover:bg-accent hover:text-accent-foreground"
                   data-testid="hidden-projects-toggle"
