@@ -1,10 +1,11 @@
 // axe-core on the main screens against the sandbox Redmine: the shell (header and tabs), the project
 // picker, the settings dialog, the projects explorer, the loaded board, its filters and the column
 // editor, with counts per impact printed for each. Every screen fails on any critical or serious
-// finding other than contrast that the product's own colours decide (printed, listed below); and a
-// card moved by keyboard alone.
+// finding other than contrast that the product's own colours decide (printed, listed below). And a
+// card moved by keyboard alone, against a scripted Redmine of ours.
 import { axeReport, printAxe, seriousFindings } from "./axe.mjs";
-import { expect, sandbox, sandboxTest, startConnectedApp, until } from "./harness.mjs";
+import { expect, sandboxTest, startApp, startConnectedApp, test, until } from "./harness.mjs";
+import { scriptedRedmine } from "./scriptedRedmine.mjs";
 
 const COLUMNS = [
   { id: "col_todo", title: "To do", status_id: 1 },
@@ -82,51 +83,42 @@ sandboxTest(
   { timeout: 120_000 },
 );
 
-async function restStatus(id) {
-  const reply = await fetch(`${sandbox.url}/issues/${id}.json`, {
-    headers: { "X-Redmine-API-Key": sandbox.adminKey },
-  });
-  return (await reply.json()).issue.status.id;
-}
-
-async function restSetStatus(id, statusId) {
-  await fetch(`${sandbox.url}/issues/${id}.json`, {
-    method: "PUT",
-    headers: { "X-Redmine-API-Key": sandbox.adminKey, "Content-Type": "application/json" },
-    body: JSON.stringify({ issue: { status_id: statusId } }),
-  });
-}
-
 const focusedIssueId = (page) =>
   page.evaluate(() => document.activeElement?.closest("[data-issue-id]")?.getAttribute("data-issue-id"));
 
-sandboxTest(
+test(
   "keyboard only: Space, an arrow, Space moves a card to the next column and focus stays on it",
   async () => {
-    const app = await startConnectedApp({
-      prepare: (a) => a.invoke("save_columns_velk", { columns: COLUMNS }),
-    });
-    const { page } = app;
-    const card = page.getByTestId("column-col_todo").locator("[data-issue-id]").first();
-    await card.waitFor({ timeout: 20_000 });
-    const id = Number(await card.getAttribute("data-issue-id"));
+    const redmine = await scriptedRedmine();
+    const app = await startApp();
     try {
+      const { page } = app;
+      await app.invoke("save_config_velk", { data: { url: redmine.url, api_key: "keyboard-key" } });
+      await app.invoke("save_columns_velk", { columns: COLUMNS });
+      await page.reload();
+      // Issue 301 is "In Progress"; the next column to its right is "Review" (status 4).
+      const card = page.getByTestId("column-col_progress").locator('[data-issue-id="301"]');
+      await card.waitFor({ timeout: 20_000 });
       await card.focus();
       // Each key waits for the drag's own frame: the sensor measures the columns after pick-up.
       for (const key of ["Space", "ArrowRight", "Space"]) {
         await page.keyboard.press(key);
         await page.waitForTimeout(300);
       }
-      await until("Redmine to hold the new status", async () => (await restStatus(id)) === 2, 15_000);
-      const moved = page.getByTestId("column-col_progress").locator(`[data-issue-id="${id}"]`);
-      await moved.waitFor();
-      await page.waitForTimeout(1000);
-      expect.equal(await focusedIssueId(page), String(id), "the focused card after the move");
-      expect.equal(await restStatus(id), 2, "the status Redmine holds");
+      await until("the server to hold the new status", async () => redmine.statusOf(301) === 4);
+      await page.getByTestId("column-col_review").locator('[data-issue-id="301"]').waitFor();
+      // The move is read back from the server before it counts as done: focus must survive that too.
+      await page.locator("[data-sonner-toast]", { hasText: "#301" }).first().waitFor();
+      expect.equal(await focusedIssueId(page), "301", "the focused card after the move");
+      expect.equal(
+        await page.getByTestId("column-col_progress").locator('[data-issue-id="301"]').count(),
+        0,
+        "the card left its column",
+      );
     } finally {
-      await restSetStatus(id, 1);
+      await app.close();
+      await redmine.close();
     }
-    await app.close();
   },
   { timeout: 90_000 },
 );

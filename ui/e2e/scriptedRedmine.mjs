@@ -8,7 +8,10 @@ import { fileURLToPath } from "node:url";
 
 const icon = join(dirname(fileURLToPath(import.meta.url)), "..", "public", "icon.png");
 
-/** Starts it on 127.0.0.1; resolves with { url, close() }. Its one issue, 301, has subtasks 302 and 303. */
+/**
+ * Starts it on 127.0.0.1; resolves with { url, close(), statusOf(id) }. Its one issue, 301, has
+ * subtasks 302 and 303; a PUT of an issue's status_id is kept, and `statusOf` reads it.
+ */
 export function scriptedRedmine() {
   const project = { id: 1, name: "Demo", identifier: "demo", status: 1, is_public: true };
   const named = (id, name) => ({ id, name });
@@ -67,9 +70,24 @@ export function scriptedRedmine() {
     res.writeHead(status, { "Content-Type": type });
     res.end(typeof body === "string" || Buffer.isBuffer(body) ? body : JSON.stringify(body));
   };
+  const statusNames = ["New", "In Progress", "Resolved", "Feedback", "Closed"];
+  /** A status change: the issue keeps it for later reads, as Redmine does. */
+  const update = (req, res, id) => {
+    let body = "";
+    req.on("data", (chunk) => (body += chunk));
+    req.on("end", () => {
+      const target = [issue, ...children].find((i) => i.id === id);
+      const statusId = JSON.parse(body || "{}").issue?.status_id;
+      if (!target) return reply(res, 404, {});
+      if (statusId) target.status = named(statusId, statusNames[statusId - 1] ?? `Status ${statusId}`);
+      res.writeHead(204).end();
+    });
+  };
   const server = createServer((req, res) => {
     const url = new URL(req.url, "http://x");
     const path = url.pathname;
+    const single = /^\/issues\/(\d+)\.json$/.exec(path);
+    if (req.method === "PUT" && single) return update(req, res, Number(single[1]));
     if (path.startsWith("/attachments/download/1/")) return reply(res, 200, readFileSync(icon), "image/png");
     const routes = {
       "/projects.json": { projects: [project], total_count: 1 },
@@ -81,9 +99,7 @@ export function scriptedRedmine() {
         },
       },
       "/issue_statuses.json": {
-        issue_statuses: ["New", "In Progress", "Resolved", "Feedback", "Closed"].map((n, i) =>
-          named(i + 1, n),
-        ),
+        issue_statuses: statusNames.map((n, i) => named(i + 1, n)),
       },
       "/enumerations/issue_priorities.json": {
         issue_priorities: ["Low", "Normal", "High", "Urgent"].map((n, i) => ({
@@ -109,7 +125,15 @@ export function scriptedRedmine() {
     server.listen(0, "127.0.0.1", () => {
       const url = `http://127.0.0.1:${server.address().port}`;
       for (const a of issue.attachments) a.content_url = `${url}/attachments/download/${a.id}/${a.filename}`;
-      resolve({ url, close: () => new Promise((r) => server.close(r)) });
+      resolve({
+        url,
+        close: () =>
+          new Promise((r) => {
+            server.closeAllConnections();
+            server.close(r);
+          }),
+        statusOf: (id) => [issue, ...children].find((i) => i.id === id)?.status.id,
+      });
     }),
   );
 }

@@ -5,7 +5,17 @@
 import { mkdirSync } from "node:fs";
 import { createServer, request } from "node:http";
 import { join } from "node:path";
-import { expect, repoRoot, sandbox, sandboxTest, startApp, startConnectedApp, until } from "./harness.mjs";
+import {
+  expect,
+  repoRoot,
+  sandbox,
+  sandboxTest,
+  startApp,
+  startConnectedApp,
+  test,
+  until,
+} from "./harness.mjs";
+import { scriptedRedmine } from "./scriptedRedmine.mjs";
 
 const { url: URL_, adminKey: ADMIN_KEY } = sandbox;
 const SEEDED = ["Demo", "Website", "Website API"];
@@ -183,9 +193,9 @@ function freePort() {
   });
 }
 
-/** A server of ours on `port` that passes every request on to the sandbox Redmine. */
-function startRelay(port) {
-  const target = new globalThis.URL(URL_);
+/** A server of ours on `port` that passes every request on to `to` (the sandbox Redmine by default). */
+function startRelay(port, to = URL_) {
+  const target = new globalThis.URL(to);
   const relay = createServer((req, res) => {
     const upstream = request(
       { host: target.hostname, port: target.port, path: req.url, method: req.method, headers: req.headers },
@@ -268,17 +278,22 @@ async function shootBothThemes(page, name) {
   await page.setViewportSize({ width: 1400, height: 900 });
 }
 
-sandboxTest(
+test(
   "with the server unreachable the board says why, a failed sync is told, and retries work once it answers",
   async () => {
     const unreachable = "No se pudo conectar con el servidor. Revisa tu internet o la URL.";
+    // A scripted Redmine behind a relay of ours: stopping the relay is the server going away.
+    const redmine = await scriptedRedmine();
     const port = await freePort();
-    const app = await startConnectedApp({
-      settings: { url: `http://127.0.0.1:${port}`, last_project_id: 1 },
-      prepare: (a) =>
-        a.invoke("save_columns_velk", { columns: [{ id: "col_new", title: "New", status_id: 1 }] }),
-    });
+    const app = await startApp();
     const { page } = app;
+    await app.invoke("save_config_velk", {
+      data: { url: `http://127.0.0.1:${port}`, api_key: "relay-key", last_project_id: 1 },
+    });
+    await app.invoke("save_columns_velk", {
+      columns: [{ id: "col_progress", title: "In progress", status_id: 2 }],
+    });
+    await page.reload();
     const boardError = page.getByTestId("board-error");
     const cards = page.locator("[data-issue-id]");
     await boardError.waitFor();
@@ -290,7 +305,7 @@ sandboxTest(
     expect.equal(await selectedProject(page).innerText(), "Ha ocurrido un error", "the picker at start");
     await shootBothThemes(page, "board-unreachable");
 
-    let relay = await startRelay(port);
+    let relay = await startRelay(port, redmine.url);
     try {
       await boardError.getByRole("button", { name: "Reintentar" }).click();
       await cards.first().waitFor({ timeout: 20_000 });
@@ -298,6 +313,7 @@ sandboxTest(
       await page.getByTestId("project-picker").click();
       await page.getByTestId("projects-retry").click();
       await until("the first project", async () => (await selectedProject(page).innerText()) === "Demo");
+      expect.equal(await page.getByTestId("projects-error").count(), 0, "the picker's error after its retry");
       await page.keyboard.press("Escape");
 
       // The server goes away while the board is open: Sync says so, and the held cards stay.
@@ -311,12 +327,13 @@ sandboxTest(
       expect.ok((await cards.count()) > 0, "the held cards stay on the board");
       await shootBothThemes(page, "sync-unreachable");
 
-      relay = await startRelay(port);
+      relay = await startRelay(port, redmine.url);
       await boardError.getByRole("button", { name: "Reintentar" }).click();
       await until("the board's error to go", async () => (await boardError.count()) === 0);
       expect.ok((await cards.count()) > 0, "cards after the second retry");
     } finally {
       if (relay) await stopRelay(relay);
+      await redmine.close();
     }
     await app.close();
   },
