@@ -21,11 +21,15 @@ const ALLOW = {
   allowContrast: (c) => c.testid === "priority-badge" || FORCED_PAIRS.includes(`${c.fg} on ${c.bg}`),
 };
 
-/** The tab's view eases in; colours read while it fades are not the ones the user sees. */
-async function settledPanel(page) {
+/**
+ * Dialogs, menus and the tab's view ease in; colours read while they fade are not the ones the user
+ * sees, so axe waits for the page to be still.
+ */
+async function settled(page) {
   await page.waitForFunction(() => {
     const panel = document.querySelector('[role="tabpanel"]');
-    return panel !== null && getComputedStyle(panel).opacity === "1";
+    const still = document.getAnimations().every((a) => a.playState !== "running");
+    return still && (panel === null || getComputedStyle(panel).opacity === "1");
   });
 }
 
@@ -37,9 +41,9 @@ sandboxTest(
     });
     const { page } = app;
     await page.locator("[data-issue-id]").first().waitFor({ timeout: 20_000 });
-    await settledPanel(page);
     const failures = [];
     const check = async (screen, options) => {
+      await settled(page);
       const report = await axeReport(page, options);
       printAxe(screen, report);
       for (const f of seriousFindings(report, ALLOW)) failures.push(`${screen}: ${f}`);
@@ -74,7 +78,6 @@ sandboxTest(
     await page.getByRole("tab", { name: "Proyectos" }).click();
     await page.getByTestId("view-projects").waitFor();
     await page.getByTestId("project-card").first().waitFor();
-    await settledPanel(page);
     await check("projects explorer", { include: '[role="tabpanel"]' });
 
     await app.close();
