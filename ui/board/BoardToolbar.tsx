@@ -57,8 +57,9 @@ export function BoardToolbar({
         <div className="flex shrink-0 items-center gap-2">
           <div className="hidden md:block">{searchBox}</div>
           {orphans > 0 && (
+            // Red 600, not 500: white text on the lighter red falls below the readable contrast.
             <Badge
-              className="animate-pulse-brief gap-1 border-transparent bg-red-500 text-white hover:bg-red-500"
+              className="animate-pulse-brief gap-1 border-transparent bg-red-600 text-white hover:bg-red-600"
               data-testid="orphan-badge"
             >
               <TriangleAlert className="size-3.5" />
