@@ -1,5 +1,5 @@
-import type { Dispatch, SetStateAction } from "react";
-import { DndContext, closestCorners, type DragEndEvent } from "@dnd-kit/core";
+import { useCallback, useMemo, type Dispatch, type SetStateAction } from "react";
+import { DndContext, closestCorners, type DragEndEvent, type UniqueIdentifier } from "@dnd-kit/core";
 import { SortableContext, useSortable, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
 import { ArrowDown, ArrowUp, GripVertical, Plus, X } from "lucide-react";
@@ -18,6 +18,8 @@ import {
   Select,
   SelectContent,
   SelectItem,
+  useSortableAccessibility,
+  useSortableRole,
   SelectTrigger,
   SelectValue,
   cn,
@@ -79,7 +81,7 @@ interface ColumnEditorRowProps {
 export function ColumnEditorRow({ col, statuses, editingColumns, setEditingColumns }: ColumnEditorRowProps) {
   const { t } = useTranslation();
   const { setNodeRef, setActivatorNodeRef, attributes, listeners, transform, transition, isDragging } =
-    useSortable({ id: col.id });
+    useSortable({ id: col.id, attributes: { roleDescription: useSortableRole() } });
   const index = editingColumns.findIndex((c) => c.id === col.id);
   const inUse = statusesInUse(editingColumns, col.id);
   const update = (patch: Partial<EditingColumn>) =>
@@ -208,6 +210,12 @@ export function ColumnEditorDialog({
   const sensors = useDragSensors();
   const onDragEnd = ({ active, over }: DragEndEvent) =>
     setEditingColumns((columns) => moveColumn(columns, String(active.id), over ? String(over.id) : null));
+  const ids = useMemo(() => editingColumns.map((c) => c.id), [editingColumns]);
+  const labelOf = useCallback(
+    (id: UniqueIdentifier) => editingColumns.find((c) => c.id === id)?.title || String(id),
+    [editingColumns],
+  );
+  const accessibility = useSortableAccessibility(ids, labelOf);
 
   return (
     <Dialog open={open} onOpenChange={onOpenChange}>
@@ -220,8 +228,13 @@ export function ColumnEditorDialog({
           <DialogTitle>{t("tabrivo.configure")}</DialogTitle>
           <DialogDescription>{t("tabrivo.column_description")}</DialogDescription>
         </DialogHeader>
-        <DndContext sensors={sensors} collisionDetection={closestCorners} onDragEnd={onDragEnd}>
-          <SortableContext items={editingColumns.map((c) => c.id)} strategy={verticalListSortingStrategy}>
+        <DndContext
+          sensors={sensors}
+          accessibility={accessibility}
+          collisionDetection={closestCorners}
+          onDragEnd={onDragEnd}
+        >
+          <SortableContext items={ids} strategy={verticalListSortingStrategy}>
             <ul className="flex flex-col gap-2">
               {editingColumns.map((col) => (
                 <ColumnEditorRow
