@@ -12,8 +12,23 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <time.h>
+
+/* Reads the numbers after `word` into out[0..n); true when the line holds exactly that. */
+static int numbers_after(const char* line, const char* word, long* out, int n) {
+  size_t len = strlen(word);
+  if (strncmp(line, word, len) != 0 || line[len] != ' ') return 0;
+  const char* p = line + len;
+  for (int i = 0; i < n; i++) {
+    char* end;
+    out[i] = strtol(p, &end, 10);
+    if (end == p) return 0;
+    p = end;
+  }
+  return *p == '\n' || *p == '\0';
+}
 
 static void pause_ms(long ms) {
   struct timespec t = {ms / 1000, (ms % 1000) * 1000000L};
@@ -30,16 +45,15 @@ int main(void) {
   char line[128];
   setvbuf(stdout, NULL, _IOLBF, 0);
   while (fgets(line, sizeof line, stdin)) {
-    int x, y;
-    long ms;
-    if (sscanf(line, "move %d %d", &x, &y) == 2)
-      XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    long v[2];
+    if (numbers_after(line, "move", v, 2))
+      XTestFakeMotionEvent(display, -1, (int)v[0], (int)v[1], CurrentTime);
     else if (strncmp(line, "down", 4) == 0)
       XTestFakeButtonEvent(display, 1, True, CurrentTime);
     else if (strncmp(line, "up", 2) == 0)
       XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    else if (sscanf(line, "sleep %ld", &ms) == 1)
-      pause_ms(ms);
+    else if (numbers_after(line, "sleep", v, 1))
+      pause_ms(v[0]);
     else {
       fprintf(stderr, "pointer: unknown command %s", line);
       continue;
