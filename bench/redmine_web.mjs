@@ -83,28 +83,31 @@ export async function redmineWeb(url, key) {
       }),
       page.click("#login-submit"),
     ]);
-    cookies = await page.context().cookies();
-    if (!cookies.some((c) => /session/.test(c.name)))
+    // The session cookie's name is the installation's choice; the page says who is logged in.
+    if ((await page.locator("#loggedas").count()) === 0)
       throw new Error("the login form gave no session");
+    cookies = await page.context().cookies();
   } finally {
     await login.close();
   }
 
   return async function start(env, path) {
     const startMs = Date.now();
-    const browser = await chromium.launch({
+    // A launched server, not a plain launch: only the server tells the browser's process.
+    const server = await chromium.launchServer({
       executablePath: "/usr/bin/chromium",
       headless: false,
       args: ARGS,
       env,
       timeout: TIMEOUT_MS,
     });
+    const browser = await chromium.connect(server.wsEndpoint());
     const context = await browser.newContext({ viewport: null });
     await context.addCookies(cookies);
     const page = await context.newPage();
     await page.goto(url + path, { waitUntil: "commit", timeout: TIMEOUT_MS });
     return {
-      browserPid: browser.process().pid,
+      browserPid: server.process().pid,
       startMs,
       // The list is the server's HTML: complete when its rows have been parsed (DOMContentLoaded).
       complete: async () => {
@@ -122,7 +125,10 @@ export async function redmineWeb(url, key) {
               .domContentLoadedEventStart,
         );
       },
-      close: () => browser.close(),
+      close: async () => {
+        await browser.close();
+        await server.close();
+      },
     };
   };
 }

@@ -140,23 +140,20 @@ function pssKiB(pid) {
 }
 /** "tabrivo", "bare", "web", "network", …: from the full program name (comm is cut at 15 characters). */
 function kind(proc) {
-  let name = proc.comm;
+  let cmdline = "";
   try {
-    name =
-      readFileSync(`/proc/${proc.pid}/cmdline`, "utf8")
-        .split("\0")[0]
-        .split("/")
-        .pop() || name;
+    cmdline = readFileSync(`/proc/${proc.pid}/cmdline`, "utf8");
   } catch {
     /* gone */
   }
+  // Chromium's children rewrite their command line into one space-separated text.
+  const name =
+    cmdline.split("\0")[0].split(" ")[0].split("/").pop() || proc.comm;
   if (name === "bench_bare_window") return "bare";
   if (name === basename(APP) || (BASELINE && name === basename(BASELINE)))
     return "tabrivo";
-  if (name === "chromium") {
-    const type = /--type=([\w-]+)/.exec(
-      readFileSync(`/proc/${proc.pid}/cmdline`, "utf8"),
-    )?.[1];
+  if (name === "chromium" || name.startsWith("playwright_chromium")) {
+    const type = /--type=([\w-]+)/.exec(cmdline)?.[1];
     return type ? `chromium-${type}` : "chromium";
   }
   return name.replace(/^WebKit(\w+)Process$/, (_, k) => k.toLowerCase());
