@@ -7,7 +7,7 @@
 //   node tests/webdriver/bridge-limits.webdriver.mjs   (TABRIVO_BUILD picks the build folder)
 import { existsSync } from "node:fs";
 import { createServer } from "node:http";
-import { binary, Session, startDriver } from "./driver.mjs";
+import { binary, scriptRun, Session, startDriver } from "./driver.mjs";
 
 const WHOLE_RUN_MS = 150_000;
 // Generous on purpose: WebKit itself takes the 100 MB across to this process on the
@@ -17,27 +17,10 @@ const SMALL_REPLY_BOUND_MS = 20_000;
 
 let driver = null;
 let app = null;
-let failures = 0;
-const cap = setTimeout(() => {
-  console.error(
-    `bridge-limits webdriver: the run took longer than ${WHOLE_RUN_MS / 1000} s`,
-  );
-  driver?.stop();
-  process.exit(1);
-}, WHOLE_RUN_MS);
-
-async function step(name, fn) {
-  const t0 = Date.now();
-  try {
-    await fn();
-    console.log(`  ok   ${name} (${Date.now() - t0} ms)`);
-  } catch (error) {
-    failures++;
-    console.log(
-      `  FAIL ${name}: ${error instanceof Error ? error.message : error}`,
-    );
-  }
-}
+const run = scriptRun("bridge-limits webdriver", WHOLE_RUN_MS, {
+  onCap: () => driver?.stop(),
+});
+const { step } = run;
 
 // Builds the text in the page and posts it there: the bytes never cross WebDriver.
 function postBuilt(build) {
@@ -149,23 +132,9 @@ async function main() {
   );
 }
 
-main()
-  .catch((error) => {
-    failures++;
-    console.error(
-      `bridge-limits webdriver: ${error instanceof Error ? error.message : error}`,
-    );
-  })
-  .finally(async () => {
-    await app?.close();
-    clearTimeout(cap);
-    if (failures > 0 && driver?.log.text)
-      console.log(`--- WebKitWebDriver said:\n${driver.log.text.slice(-3000)}`);
-    driver?.stop();
-    console.log(
-      failures === 0
-        ? "bridge-limits webdriver: all checks passed"
-        : `bridge-limits webdriver: ${failures} failed`,
-    );
-    process.exit(failures === 0 ? 0 : 1);
-  });
+run.finish(main, async (failures) => {
+  await app?.close();
+  if (failures > 0 && driver?.log.text)
+    console.log(`--- WebKitWebDriver said:\n${driver.log.text.slice(-3000)}`);
+  driver?.stop();
+});

@@ -145,6 +145,73 @@ export async function startDriver() {
   }
 }
 
+/**
+ * The sandbox's address and admin key for a script that needs them; without them the script ends
+ * here, skipped, or failed when TABRIVO_REQUIRE_SANDBOX=1.
+ */
+export function sandboxOrSkip(name) {
+  const url = process.env.TABRIVO_REDMINE_URL;
+  const key = process.env.TABRIVO_REDMINE_ADMIN_KEY;
+  if (url && key) return { url, key };
+  const required = process.env.TABRIVO_REQUIRE_SANDBOX === "1";
+  console.log(`${name}: ${required ? "FAIL" : "skipped"}: TABRIVO_REDMINE_URL / _ADMIN_KEY unset`);
+  process.exit(required ? 1 : 0);
+}
+
+const message = (error) => (error instanceof Error ? error.message : error);
+
+/**
+ * The frame of one real-window script: the whole run is capped (`onCap` stops what it started
+ * before the exit), `step` reports a check and counts its failure (and, with `stopOnFailure`, ends
+ * `main` there), and `finish` counts an error `main` ends with unless a step has counted it, runs
+ * `cleanup`, prints the summary and exits with its code.
+ */
+export function scriptRun(name, wholeRunMs, { onCap = () => {}, stopOnFailure = false } = {}) {
+  let failures = 0;
+  const counted = new WeakSet();
+  const cap = setTimeout(() => {
+    console.error(`${name}: the run took longer than ${wholeRunMs / 1000} s`);
+    onCap();
+    process.exit(1);
+  }, wholeRunMs);
+  return {
+    get failures() {
+      return failures;
+    },
+    fail() {
+      failures++;
+    },
+    async step(what, fn) {
+      const t0 = Date.now();
+      try {
+        await fn();
+        console.log(`  ok   ${what} (${Date.now() - t0} ms)`);
+      } catch (error) {
+        failures++;
+        console.log(`  FAIL ${what}: ${message(error)}`);
+        if (stopOnFailure) {
+          if (error instanceof Object) counted.add(error);
+          throw error;
+        }
+      }
+    },
+    finish(main, cleanup = async () => {}) {
+      main()
+        .catch((error) => {
+          if (error instanceof Object && counted.has(error)) return;
+          failures++;
+          console.error(`${name}: ${message(error)}`);
+        })
+        .finally(async () => {
+          await cleanup(failures);
+          clearTimeout(cap);
+          console.log(failures === 0 ? `${name}: all checks passed` : `${name}: ${failures} failed`);
+          process.exit(failures === 0 ? 0 : 1);
+        });
+    },
+  };
+}
+
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
 /** One WebDriver session, i.e. one run of the binary with `--automation`. */
@@ -194,6 +261,16 @@ export class Session {
       script: body,
       args,
     });
+  }
+  /** Whether an element matches `css`. */
+  has(css) {
+    return this.script("return !!document.querySelector(arguments[0]);", [css]);
+  }
+  /** The text of the first element matching `css`, or null. */
+  textOf(css) {
+    return this.script("const e = document.querySelector(arguments[0]); return e ? e.textContent : null;", [
+      css,
+    ]);
   }
   /** The WebDriver id of the first element matching `css`. */
   async element(css) {

@@ -7,7 +7,7 @@
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { scriptedRedmine } from "../../ui/e2e/scriptedRedmine.mjs";
-import { binary, build, Session, startDriver, until } from "./driver.mjs";
+import { binary, build, scriptRun, Session, startDriver, until } from "./driver.mjs";
 
 const ATTACHED = 301;
 const WHOLE_RUN_MS = 150_000;
@@ -15,28 +15,10 @@ const WHOLE_RUN_MS = 150_000;
 let redmine = null;
 let driver = null;
 let app = null;
-let failures = 0;
 
-const cap = setTimeout(() => {
-  console.error(`issues webdriver: the run took longer than ${WHOLE_RUN_MS / 1000} s`);
-  driver?.stop();
-  process.exit(1);
-}, WHOLE_RUN_MS);
-
-const present = (css) =>
-  until(css, () => app.script("return !!document.querySelector(arguments[0]);", [css]), 30_000);
-
-async function step(name, fn) {
-  const t0 = Date.now();
-  try {
-    await fn();
-    console.log(`  ok   ${name} (${Date.now() - t0} ms)`);
-  } catch (error) {
-    failures++;
-    console.log(`  FAIL ${name}: ${error instanceof Error ? error.message : error}`);
-    throw error;
-  }
-}
+const run = scriptRun("issues webdriver", WHOLE_RUN_MS, { onCap: () => driver?.stop(), stopOnFailure: true });
+const { step } = run;
+const present = (css) => until(css, () => app.has(css), 30_000);
 
 async function call(cmd, args) {
   const reply = await app.bridge({ cmd, args });
@@ -91,20 +73,8 @@ async function main() {
   });
 }
 
-main()
-  .catch((error) => {
-    if (failures === 0) {
-      failures++;
-      console.error(`issues webdriver: ${error instanceof Error ? error.message : error}`);
-    }
-  })
-  .finally(async () => {
-    await app?.close();
-    clearTimeout(cap);
-    driver?.stop();
-    await redmine?.close();
-    console.log(
-      failures === 0 ? "issues webdriver: all checks passed" : `issues webdriver: ${failures} failed`,
-    );
-    process.exit(failures === 0 ? 0 : 1);
-  });
+run.finish(main, async () => {
+  await app?.close();
+  driver?.stop();
+  await redmine?.close();
+});

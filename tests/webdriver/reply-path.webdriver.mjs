@@ -14,7 +14,7 @@
 // change the load; no sandbox needed.
 import { existsSync } from "node:fs";
 import { createServer } from "node:http";
-import { binary, Session, sleep, startDriver } from "./driver.mjs";
+import { binary, scriptRun, Session, sleep, startDriver } from "./driver.mjs";
 
 const WINDOWS = Number(process.env.TABRIVO_REPLY_WINDOWS ?? 3);
 const RUNS = Number(process.env.TABRIVO_REPLY_RUNS ?? 24);
@@ -26,15 +26,12 @@ const LISTS = 4;
 const START_BUDGET_MS = 130_000;
 const WHOLE_RUN_MS = 200_000;
 
-let failures = 0;
 const windows = [];
-const cap = setTimeout(() => {
-  console.error(
-    `reply-path webdriver: the run took longer than ${WHOLE_RUN_MS / 1000} s`,
-  );
-  for (const w of windows) w.driver.stop();
-  process.exit(1);
-}, WHOLE_RUN_MS);
+const script = scriptRun("reply-path webdriver", WHOLE_RUN_MS, {
+  onCap: () => {
+    for (const w of windows) w.driver.stop();
+  },
+});
 
 // A board's page of 100 issues with long descriptions (about 2 MB): replies of the size
 // the board really gets.
@@ -201,7 +198,7 @@ async function keepRunning(w, next, t0) {
         `  ok   run ${run} (window ${w.name}): all replied, window alive (${Date.now() - t} ms)`,
       );
     } catch (error) {
-      failures++;
+      script.fail();
       console.log(
         `  FAIL run ${run} (window ${w.name}): ${error instanceof Error ? error.message : error}`,
       );
@@ -228,12 +225,12 @@ async function main() {
     const next = () => (started < RUNS ? ++started : null);
     const t0 = Date.now();
     await Promise.all(windows.map((w) => keepRunning(w, next, t0)));
-    const passed = started - failures;
+    const passed = started - script.failures;
     console.log(
       `reply-path webdriver: ${passed} of ${started} runs passed in ${Math.round((Date.now() - t0) / 1000)} s`,
     );
     if (started < WINDOWS) {
-      failures++;
+      script.fail();
       console.log(`  FAIL only ${started} runs started`);
     }
   } finally {
@@ -241,21 +238,7 @@ async function main() {
   }
 }
 
-main()
-  .catch((error) => {
-    failures++;
-    console.error(
-      `reply-path webdriver: ${error instanceof Error ? error.message : error}`,
-    );
-  })
-  .finally(async () => {
-    for (const w of windows) await w.app?.close();
-    clearTimeout(cap);
-    for (const w of windows) w.driver.stop();
-    console.log(
-      failures === 0
-        ? "reply-path webdriver: all checks passed"
-        : `reply-path webdriver: ${failures} failed`,
-    );
-    process.exit(failures === 0 ? 0 : 1);
-  });
+script.finish(main, async () => {
+  for (const w of windows) await w.app?.close();
+  for (const w of windows) w.driver.stop();
+});

@@ -8,45 +8,20 @@
 // them unless TABRIVO_REQUIRE_SANDBOX=1.
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { binary, build, Session, startDriver, until } from "./driver.mjs";
+import { binary, build, sandboxOrSkip, scriptRun, Session, startDriver, until } from "./driver.mjs";
 
-const redmineUrl = process.env.TABRIVO_REDMINE_URL;
-const apiKey = process.env.TABRIVO_REDMINE_ADMIN_KEY;
 const WHOLE_RUN_MS = 120_000;
 const SEEDED = ["Demo", "Website", "Website API"];
 
-if (!redmineUrl || !apiKey) {
-  const required = process.env.TABRIVO_REQUIRE_SANDBOX === "1";
-  console.log(`shell webdriver: ${required ? "FAIL" : "skipped"}: TABRIVO_REDMINE_URL / _ADMIN_KEY unset`);
-  process.exit(required ? 1 : 0);
-}
+const { url: redmineUrl, key: apiKey } = sandboxOrSkip("shell webdriver");
 
 let driver = null;
 let app = null;
 
-const cap = setTimeout(() => {
-  console.error(`shell webdriver: the run took longer than ${WHOLE_RUN_MS / 1000} s`);
-  driver?.stop();
-  process.exit(1);
-}, WHOLE_RUN_MS);
-
-const textOf = (css) =>
-  app.script("const e = document.querySelector(arguments[0]); return e ? e.textContent : null;", [css]);
-const visible = (css) =>
-  until(css, () => app.script("return !!document.querySelector(arguments[0]);", [css]));
-
-let failures = 0;
-async function step(name, fn) {
-  const t0 = Date.now();
-  try {
-    await fn();
-    console.log(`  ok   ${name} (${Date.now() - t0} ms)`);
-  } catch (error) {
-    failures++;
-    console.log(`  FAIL ${name}: ${error instanceof Error ? error.message : error}`);
-    throw error;
-  }
-}
+const run = scriptRun("shell webdriver", WHOLE_RUN_MS, { onCap: () => driver?.stop(), stopOnFailure: true });
+const { step } = run;
+const textOf = (css) => app.textOf(css);
+const visible = (css) => until(css, () => app.has(css));
 
 async function main() {
   if (!existsSync(binary)) throw new Error(`${binary} is missing: build it first`);
@@ -100,19 +75,7 @@ async function main() {
   });
 }
 
-main()
-  .catch((error) => {
-    if (failures === 0) {
-      failures++;
-      console.error(`shell webdriver: ${error instanceof Error ? error.message : error}`);
-    }
-  })
-  .finally(async () => {
-    await app?.close();
-    clearTimeout(cap);
-    driver?.stop();
-    console.log(
-      failures === 0 ? "shell webdriver: all checks passed" : `shell webdriver: ${failures} failed`,
-    );
-    process.exit(failures === 0 ? 0 : 1);
-  });
+run.finish(main, async () => {
+  await app?.close();
+  driver?.stop();
+});

@@ -11,14 +11,14 @@ import { join } from "node:path";
 import {
   binary,
   build,
+  sandboxOrSkip,
+  scriptRun,
   Session,
   sleep,
   startDriver,
   until,
 } from "./driver.mjs";
 
-const redmineUrl = process.env.TABRIVO_REDMINE_URL;
-const apiKey = process.env.TABRIVO_REDMINE_ADMIN_KEY;
 const WHOLE_RUN_MS = 150_000;
 const CLOSED_MS = 4000;
 const DEVELOPMENT = 9;
@@ -29,25 +29,17 @@ const COLUMNS = [
   { id: "col_done", title: "Done", status_id: 3 },
 ];
 
-if (!redmineUrl || !apiKey) {
-  const required = process.env.TABRIVO_REQUIRE_SANDBOX === "1";
-  console.log(
-    `timers webdriver: ${required ? "FAIL" : "skipped"}: TABRIVO_REDMINE_URL / _ADMIN_KEY unset`,
-  );
-  process.exit(required ? 1 : 0);
-}
+const { url: redmineUrl, key: apiKey } = sandboxOrSkip("timers webdriver");
 
 let driver = null;
 let app = null;
 let loggedId = null;
 
-const cap = setTimeout(() => {
-  console.error(
-    `timers webdriver: the run took longer than ${WHOLE_RUN_MS / 1000} s`,
-  );
-  driver?.stop();
-  process.exit(1);
-}, WHOLE_RUN_MS);
+const run = scriptRun("timers webdriver", WHOLE_RUN_MS, {
+  onCap: () => driver?.stop(),
+  stopOnFailure: true,
+});
+const { step } = run;
 
 async function rest(path, options = {}) {
   const res = await fetch(redmineUrl + path, {
@@ -69,35 +61,15 @@ const today = () => {
   const d = new Date();
   return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
 };
-const present = (css) =>
-  app.script("return !!document.querySelector(arguments[0]);", [css]);
+const present = (css) => app.has(css);
 const visible = (css) => until(css, () => present(css));
-const textOf = (css) =>
-  app.script(
-    "const e = document.querySelector(arguments[0]); return e ? e.textContent : null;",
-    [css],
-  );
+const textOf = (css) => app.textOf(css);
 const timers = async () =>
   JSON.parse(
     await app.script('return localStorage.getItem("active_timers") || "[]"'),
   );
 const seconds = (text) =>
   text.split(":").reduce((s, part) => s * 60 + Number(part), 0);
-
-let failures = 0;
-async function step(name, fn) {
-  const t0 = Date.now();
-  try {
-    await fn();
-    console.log(`  ok   ${name} (${Date.now() - t0} ms)`);
-  } catch (error) {
-    failures++;
-    console.log(
-      `  FAIL ${name}: ${error instanceof Error ? error.message : error}`,
-    );
-    throw error;
-  }
-}
 
 async function bridge(cmd, args) {
   const reply = await app.bridge({ cmd, args });
@@ -237,27 +209,11 @@ async function main() {
   );
 }
 
-main()
-  .catch((error) => {
-    if (failures === 0) {
-      failures++;
-      console.error(
-        `timers webdriver: ${error instanceof Error ? error.message : error}`,
-      );
-    }
-  })
-  .finally(async () => {
-    if (loggedId)
-      await rest(`/time_entries/${loggedId}.json`, { method: "DELETE" }).catch(
-        () => {},
-      );
-    await app?.close();
-    clearTimeout(cap);
-    driver?.stop();
-    console.log(
-      failures === 0
-        ? "timers webdriver: all checks passed"
-        : `timers webdriver: ${failures} failed`,
+run.finish(main, async () => {
+  if (loggedId)
+    await rest(`/time_entries/${loggedId}.json`, { method: "DELETE" }).catch(
+      () => {},
     );
-    process.exit(failures === 0 ? 0 : 1);
-  });
+  await app?.close();
+  driver?.stop();
+});
