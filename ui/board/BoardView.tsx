@@ -1,8 +1,7 @@
 import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useRedmine, type FilterData, type NavEntry, type Settings } from "../data/useRedmine";
 import { useTranslation } from "../i18n";
-import { TooltipProvider } from "../kit";
-import { BoardLoadFailed } from "./BoardLoadFailed";
+import { LoadFailed, TooltipProvider } from "../kit";
 import { BoardToolbar } from "./BoardToolbar";
 import {
   EMPTY_FILTERS,
@@ -220,7 +219,15 @@ export function BoardView({
             onDeleteView={savedViews.deleteView}
           />
         </BoardToolbar>
-        {failure !== null && <BoardLoadFailed message={failure} onRetry={reload} />}
+        {failure !== null && (
+          <LoadFailed
+            title={t("a11y_board.board_failed")}
+            message={failure}
+            retryLabel={t("a11y_board.retry")}
+            onRetry={reload}
+            data-testid="board-error"
+          />
+        )}
         <ColumnNav
           columns={columns.boardColumns}
           currentIndex={scroller.currentColumnIndex}

@@ -5,6 +5,7 @@
  * - `cn`: class joiner (clsx, then tailwind-merge)
  * - `Button`, `buttonVariants`; `Badge`, `badgeVariants`
  * - `Card`, `CardHeader`, `CardTitle`, `CardDescription`, `CardContent`
+ * - `LoadFailed`: a failed load's alert with a retry button
  * - `Progress`, `Skeleton`, `Input`, `Textarea`, `SearchInput` (magnifier, spinner, clear button), `Label`, `Checkbox`, `ScrollArea`, `ScrollBar`
  * - `DropdownMenu`, `DropdownMenuTrigger`, `DropdownMenuContent`, `DropdownMenuItem`, `DropdownMenuLabel`,
  *   `DropdownMenuSeparator`, `DropdownMenuGroup`
@@ -32,6 +33,7 @@ export { Progress, type ProgressProps } from "./progress";
 export { Skeleton } from "./skeleton";
 export { Input, Textarea } from "./input";
 export { SearchInput, type SearchInputProps } from "./search-input";
+export { LoadFailed, type LoadFailedProps } from "./load-failed";
 export {
   useSortableAccessibility,
   useSortableRole,

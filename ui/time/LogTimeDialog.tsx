@@ -2,7 +2,7 @@
 // and comment.
 import { useCallback, useState } from "react";
 import { format, parseISO } from "date-fns";
-import { AlertCircle, CalendarIcon, Check, Clock, FolderKanban, Loader2, Search, Target } from "lucide-react";
+import { CalendarIcon, Check, Clock, FolderKanban, Loader2, Search, Target } from "lucide-react";
 import type { TimeEntry } from "../data/types";
 import { failureText, useRedmine } from "../data/useRedmine";
 import { useDateLocale, useTranslation } from "../i18n";
@@ -17,6 +17,7 @@ import {
   DialogTitle,
   Input,
   Label,
+  LoadFailed,
   Popover,
   PopoverContent,
   PopoverTrigger,
@@ -146,17 +147,12 @@ function LogTimeForm({ open, onOpenChange, date, task, onLogged, timeEntryToEdit
         </DialogHeader>
         <div className="space-y-4 px-6 py-5">
           {lists.loadFailed && (
-            <div
-              role="alert"
-              className="flex items-center gap-2 rounded-md border border-destructive/40 bg-destructive/10 px-3 py-2 text-sm text-destructive"
+            <LoadFailed
+              title={t("time_aria.load_failed")}
+              retryLabel={t("time_aria.retry")}
+              onRetry={lists.retry}
               data-testid="log-time-load-error"
-            >
-              <AlertCircle className="size-4 shrink-0" aria-hidden />
-              <span className="flex-1">{t("time_aria.load_failed")}</span>
-              <Button size="sm" variant="outline" onClick={lists.retry}>
-                {t("time_aria.retry")}
-              </Button>
-            </div>
+            />
           )}
           {task ? (
             <div className="space-y-1.5">
