@@ -35,6 +35,11 @@ export function levelValue(subtaskMode: boolean, navStack: readonly NavEntry[]):
   return navStack.length > 0 ? navStack[navStack.length - 1].id : "none";
 }
 
+/** What the board asks for as the first issue page of `project` at `level`. */
+export function firstPageArgs(project: string, level: Level) {
+  return { projectId: project, parentId: level, limit: INITIAL_LIMIT, offset: 0 };
+}
+
 export function orderKey(projectId: number | string, level: Level): string {
   return `task_order_${projectId}_${String(level)}`;
 }

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import type { UseRedmine } from "../data/useRedmine";
 import {
   INITIAL_LIMIT,
+  firstPageArgs,
   LatestOnly,
   LocalChanges,
   POLL_LIMIT,
@@ -59,7 +60,7 @@ export function useBoardIssues(projectKey: string | null) {
       const stamp = changes.stamp();
       void api.getWithCache<Page>(
         "get_issues",
-        { projectId: project, parentId: level, limit: INITIAL_LIMIT, offset: 0 },
+        firstPageArgs(project, level),
         (page) => {
           if (!current()) return;
           const reply = page.issues ?? [];

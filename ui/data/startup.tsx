@@ -5,8 +5,10 @@
  *
  * Exports:
  * - `Startup`: one start-up; `begin()` runs it at most once, `snapshot()` is what a copy made now
- *   starts from, `noteSaved(patch)` lays saved settings over what later copies start from
+ *   starts from, `noteSaved(patch)` lays saved settings over what later copies start from,
+ *   `takeEarly(key)` hands out the early read once
  * - `CopyStart`: a copy's starting state (`config`, `isInitialLoading`, `isRedmineReady`)
+ * - `EarlyRead`: a read sent as soon as the client is set up (the provider's `ahead`)
  * - `StartupProvider`, `useStartup()`
  */
 import { createContext, useContext, useState, type ReactNode } from "react";
@@ -21,12 +23,25 @@ export interface CopyStart {
 
 const PENDING: CopyStart = { config: null, isInitialLoading: true, isRedmineReady: false };
 
+/** A read sent as soon as the client is set up, waiting under `key` for the copy that asks for it. */
+export interface EarlyRead {
+  key: string;
+  send: () => Promise<unknown>;
+}
+
+/** How long an early read waits to be taken: it is a start-up's, not a later load's. */
+export const EARLY_READ_MS = 10_000;
+
 export class Startup {
   private run: Promise<void> | null = null;
+  private early: { key: string; reply: Promise<unknown>; sentAt: number } | null = null;
   private done = false;
   private ready = false;
   /** The stored settings as this page knows them: the start-up read with every later save laid over. */
   private settings: Settings | null = null;
+
+  /** `ahead`: what to read as soon as the client is set up, from the stored settings. */
+  constructor(private readonly ahead?: (settings: Settings) => EarlyRead | null) {}
 
   /** Reads the settings and sets up the client; later calls share the first one's outcome. */
   begin(): Promise<void> {
@@ -43,6 +58,7 @@ export class Startup {
         if (url && apiKey) {
           await invoke("setup_redmine", { url, apiKey });
           this.ready = true;
+          this.sendEarly(this.settings);
         }
       }
     } catch (error) {
@@ -61,6 +77,25 @@ export class Startup {
     return { config: this.settings, isInitialLoading: false, isRedmineReady: this.ready };
   }
 
+  /** The early read's reply, once, for a read whose key `key()` gives, while it is fresh; else null. */
+  takeEarly(key: () => string): Promise<unknown> | null {
+    const early = this.early;
+    if (!early) return null;
+    const fresh = Date.now() - early.sentAt <= EARLY_READ_MS;
+    if (fresh && early.key !== key()) return null;
+    this.early = null;
+    return fresh ? early.reply : null;
+  }
+
+  private sendEarly(settings: Settings): void {
+    const read = this.ahead?.(settings);
+    if (!read) return;
+    const reply = read.send();
+    // Nobody may come to take it; its failure is then nobody's to tell.
+    reply.catch(() => {});
+    this.early = { key: read.key, reply, sentAt: Date.now() };
+  }
+
   noteSaved(saved: SettingsPatch): void {
     if (this.settings) this.settings = { ...this.settings, ...saved } as Settings;
   }
@@ -69,8 +104,14 @@ export class Startup {
 const StartupContext = createContext<Startup | null>(null);
 
 /** Every data-hook copy inside shares one start-up. */
-export function StartupProvider({ children }: { children: ReactNode }) {
-  const [startup] = useState(() => new Startup());
+export function StartupProvider({
+  children,
+  ahead,
+}: {
+  children: ReactNode;
+  ahead?: (settings: Settings) => EarlyRead | null;
+}) {
+  const [startup] = useState(() => new Startup(ahead));
   return <StartupContext.Provider value={startup}>{children}</StartupContext.Provider>;
 }
 

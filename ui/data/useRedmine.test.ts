@@ -6,7 +6,15 @@ import { changeLanguage } from "../i18n";
 const invoke = vi.hoisted(() => vi.fn<(cmd: string, args?: Record<string, unknown>) => Promise<unknown>>());
 vi.mock("../host", () => ({ invoke }));
 
-import { StartupProvider, failureText, mapCommandError, normalizeArgs, useRedmine } from "./useRedmine";
+import { EARLY_READ_MS } from "./startup";
+import {
+  StartupProvider,
+  earlyRead,
+  failureText,
+  mapCommandError,
+  normalizeArgs,
+  useRedmine,
+} from "./useRedmine";
 
 const READY_CONFIG = { url: "http://127.0.0.1:3000", api_key: "k", active_account_id: 2, last_project_id: 1 };
 
@@ -290,6 +298,81 @@ describe("useRedmine copies sharing one start-up", () => {
     await waitFor(() => expect(result.current.every((copy) => !copy.isInitialLoading)).toBe(true));
     expect(result.current.map((copy) => copy.isRedmineReady)).toEqual([false, false]);
     expect(invoke.mock.calls.map(([cmd]) => cmd)).toEqual(["get_config_velk", "setup_redmine"]);
+  });
+});
+
+describe("the start-up's early read", () => {
+  const PAGE = { projectId: "1", parentId: null, limit: 100, offset: 0 };
+  const withAhead =
+    (ahead: Parameters<typeof StartupProvider>[0]["ahead"]) =>
+    ({ children }: { children: ReactNode }) =>
+      createElement(StartupProvider, { ahead, children });
+  const pageAhead = withAhead((settings) =>
+    earlyRead("get_issues", { ...PAGE, projectId: String(settings.last_project_id) }),
+  );
+  const issuePages = () => invoke.mock.calls.filter(([cmd]) => cmd === "get_issues_velk");
+
+  afterEach(() => vi.useRealTimers());
+
+  it("is sent right after the set-up, and the copy that asks for the same page gets its reply", async () => {
+    serve({ get_config_velk: READY_CONFIG, get_issues_velk: { issues: [{ id: 7 }] } });
+    const { result } = renderHook(() => useRedmine(), { wrapper: pageAhead });
+    await waitFor(() => expect(result.current.isRedmineReady).toBe(true));
+    expect(invoke.mock.calls.map(([cmd]) => cmd)).toEqual([
+      "get_config_velk",
+      "setup_redmine",
+      "get_issues_velk",
+    ]);
+    const got: unknown[] = [];
+    await act(() => result.current.getWithCache("get_issues", PAGE, (page) => got.push(page)));
+    expect(got).toEqual([{ issues: [{ id: 7 }] }]);
+    // Handed out once: the same page asked again is a new request.
+    await act(() => result.current.getWithCache("get_issues", PAGE, (page) => got.push(page)));
+    expect(issuePages()).toHaveLength(2);
+  });
+
+  it("waits for its own arguments: another page is asked for anew and leaves it in place", async () => {
+    serve({ get_config_velk: READY_CONFIG, get_issues_velk: { issues: [] } });
+    const { result } = renderHook(() => useRedmine(), { wrapper: pageAhead });
+    await waitFor(() => expect(result.current.isRedmineReady).toBe(true));
+    await act(() => result.current.getIssues(1, null, null, 25, 0));
+    expect(issuePages()).toHaveLength(2);
+    await act(() => result.current.getWithCache("get_issues", PAGE, () => {}));
+    expect(issuePages()).toHaveLength(2);
+  });
+
+  it("is not used once stale: a later load asks Redmine again", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    serve({ get_config_velk: READY_CONFIG, get_issues_velk: { issues: [] } });
+    const { result } = renderHook(() => useRedmine(), { wrapper: pageAhead });
+    await waitFor(() => expect(result.current.isRedmineReady).toBe(true));
+    await act(() => vi.advanceTimersByTimeAsync(EARLY_READ_MS + 1));
+    await act(() => result.current.getWithCache("get_issues", PAGE, () => {}));
+    expect(issuePages()).toHaveLength(2);
+  });
+
+  it("hands its failure to the copy that takes it, mapped like any other", async () => {
+    serve({ get_config_velk: READY_CONFIG, get_issues_velk: fail("error sending request") });
+    const { result } = renderHook(() => useRedmine(), { wrapper: pageAhead });
+    await waitFor(() => expect(result.current.isRedmineReady).toBe(true));
+    const failures: unknown[] = [];
+    await act(() =>
+      result.current.getWithCache(
+        "get_issues",
+        PAGE,
+        () => {},
+        (error) => failures.push(error),
+      ),
+    );
+    expect(issuePages()).toHaveLength(1);
+    expect(failures.map(failureText)).toEqual([failureText(mapCommandError("error sending request"))]);
+  });
+
+  it("is not sent without a client set up", async () => {
+    serve({ get_config_velk: { ...READY_CONFIG, api_key: "" } });
+    const { result } = renderHook(() => useRedmine(), { wrapper: pageAhead });
+    await waitFor(() => expect(result.current.isInitialLoading).toBe(false));
+    expect(invoke.mock.calls.map(([cmd]) => cmd)).toEqual(["get_config_velk"]);
   });
 });
 

@@ -11,6 +11,7 @@
  *   `getWithCache`, `saveConfig`, `testConnection`
  * - `UseRedmine`: the hook's return type
  * - `normalizeArgs(command, args)`, `READ_COMMANDS`, `COMMAND_SUFFIX`
+ * - `earlyRead(command, args)`: a read for the start-up to send ahead (`StartupProvider`'s `ahead`)
  * - `mapCommandError(failure, t?)`, `failureText(failure)`, `NOT_CONFIGURED` (from ./errors)
  * - the record types (from ./types)
  *
@@ -22,7 +23,7 @@ import { useCallback, useEffect, useState } from "react";
 import { useTranslation } from "../i18n";
 import { invoke } from "../host";
 import { mapCommandError, NOT_CONFIGURED } from "./errors";
-import { useStartup } from "./startup";
+import { useStartup, type EarlyRead } from "./startup";
 import type {
   AccountSummary,
   BoardColumn,
@@ -42,7 +43,7 @@ import type {
 
 export * from "./types";
 export { mapCommandError, failureText, NOT_CONFIGURED } from "./errors";
-export { StartupProvider } from "./startup";
+export { StartupProvider, type EarlyRead } from "./startup";
 
 export const COMMAND_SUFFIX = "_velk";
 
@@ -97,6 +98,19 @@ function commandError(failure: unknown): Error {
   return new Error(mapCommandError(failure), { cause: failure });
 }
 
+/** The key an early read waits under: the command and its arguments as they are sent. */
+function readKey(command: string, args: CommandArgs): string {
+  return `${command} ${JSON.stringify(normalizeArgs(command, args))}`;
+}
+
+/** A read the start-up sends as soon as the client is set up; the copy that asks for it gets its reply. */
+export function earlyRead(command: string, args: CommandArgs): EarlyRead {
+  return {
+    key: readKey(command, args),
+    send: () => invoke(command + COMMAND_SUFFIX, normalizeArgs(command, args)),
+  };
+}
+
 export function useRedmine() {
   const { i18n } = useTranslation();
   const language = i18n.language;
@@ -127,7 +141,9 @@ export function useRedmine() {
       if (!isRedmineReady && command !== "get_config") throw new Error(NOT_CONFIGURED);
       const marksLoading = !READ_COMMANDS.has(command);
       if (marksLoading) setLoading(true);
+      const early = marksLoading ? null : startup.takeEarly(() => readKey(command, args));
       try {
+        if (early) return (await early) as T;
         return await invoke<T>(command + COMMAND_SUFFIX, normalizeArgs(command, args));
       } catch (failure) {
         throw commandError(failure);
@@ -137,7 +153,7 @@ export function useRedmine() {
     },
     // The language is listed so mapped messages and dependent effects follow a language switch.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [isRedmineReady, language],
+    [isRedmineReady, language, startup],
   );
 
   const getProjects = useCallback(() => callCommand<Project[]>("get_projects"), [callCommand]);

@@ -3,10 +3,13 @@ import { motion } from "framer-motion";
 import { Loader2, Plus, RefreshCw, Settings as SettingsIcon } from "lucide-react";
 import { AnalyticsView } from "../analytics";
 import { BoardView } from "../board/BoardView";
+import { firstPageArgs, levelValue } from "../board/boardLogic";
 import {
   StartupProvider,
+  earlyRead,
   failureText,
   useRedmine,
+  type EarlyRead,
   type Project,
   type SearchHit,
   type Settings,
@@ -52,10 +55,24 @@ function applyStartSettings(config: Settings, currentLanguage: string): void {
   applyTheme(config.theme);
 }
 
+/**
+ * The board's first issue page, asked for as soon as the client is set up: Redmine then answers while
+ * the shell draws itself, and the board takes the reply when it asks.
+ */
+function boardFirstPage(settings: Settings): EarlyRead | null {
+  const project = settings.last_project_id;
+  if (project === null || project === undefined) return null;
+  const level = levelValue(
+    Boolean(settings.show_subtasks_in_tabrivo),
+    parseNavStack(settings.last_nav_stack) ?? [],
+  );
+  return earlyRead("get_issues", firstPageArgs(String(project), level));
+}
+
 /** The root: every data-hook copy below shares one settings read and one client set-up. */
 export function AppShell() {
   return (
-    <StartupProvider>
+    <StartupProvider ahead={boardFirstPage}>
       <ShellScreen />
     </StartupProvider>
   );

@@ -103,6 +103,11 @@ describe("a configured start", () => {
       args: { projectId: "2", statusId: undefined, parentId: null, limit: 100, offset: 0 },
     });
     const firstPage = fake.calls.indexOf(redmine[0]);
+    // Sent as soon as the client is set up, ahead of the shell's first drawing, and asked for once.
+    expect(firstPage).toBe(2);
+    expect(
+      fake.calls.filter((c) => c.cmd === "get_issues_velk" && !isCounter(c) && c.args.limit === 100),
+    ).toHaveLength(1);
     expect(fake.calls.findIndex(isCounter)).toBeGreaterThan(firstPage);
     expect(cmds.indexOf("get_projects_velk")).toBeGreaterThan(firstPage);
     expect(cmds.filter((c) => c === "get_projects_velk")).toHaveLength(1);
