@@ -342,9 +342,7 @@ const CardFace = memo(function CardFace({
                 <span>
                   {spent.toFixed(2)}h / {formatHours(estimated)}h
                 </span>
-                <span
-                  className={cn("ml-auto font-semibold", ratio > 100 && "text-destructive dark:text-red-400")}
-                >
+                <span className={cn("ml-auto font-semibold", ratio > 100 && "text-destructive-text")}>
                   {Math.round(ratio)}%
                 </span>
               </div>
@@ -551,7 +549,7 @@ function CardMenu({ task, expanded, onToggleDetails, onDelete }: CardMenuProps) 
         <DropdownMenuSeparator />
         <DropdownMenuItem
           onSelect={() => setConfirmOpen(true)}
-          className="text-destructive focus:bg-destructive/10 focus:text-destructive dark:text-red-400 dark:focus:text-red-400"
+          className="text-destructive-text focus:bg-destructive/10 focus:text-destructive-text"
         >
           <Trash2 />
           {t("common.delete")}

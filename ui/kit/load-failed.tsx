@@ -19,10 +19,9 @@ export function LoadFailed({ title, message, retryLabel, onRetry, "data-testid":
       className="flex flex-wrap items-center gap-x-3 gap-y-2 rounded-lg border border-destructive/40 bg-destructive/10 px-4 py-3 text-sm"
       data-testid={testId}
     >
-      <AlertCircle className="size-5 shrink-0 text-destructive dark:text-red-400" aria-hidden />
+      <AlertCircle className="size-5 shrink-0 text-destructive-text" aria-hidden />
       <div className="flex min-w-0 flex-1 flex-col">
-        {/* The dark theme's destructive colour is a background shade, too dark to read as text. */}
-        <p className="font-semibold text-destructive dark:text-red-400">{title}</p>
+        <p className="font-semibold text-destructive-text">{title}</p>
         {message && <p className="text-foreground">{message}</p>}
       </div>
       <Button size="sm" variant="outline" onClick={onRetry}>

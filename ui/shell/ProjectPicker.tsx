@@ -90,7 +90,7 @@ export function ProjectPicker({
           data-testid="project-picker"
         >
           {error && !selected ? (
-            <TriangleAlert className="text-destructive dark:text-red-400" />
+            <TriangleAlert className="text-destructive-text" />
           ) : (
             <FolderKanban className="text-primary" />
           )}
@@ -160,8 +160,7 @@ function ProjectsFailed({ message, onRetry }: { message: string; onRetry: () => 
       className="flex flex-col gap-2 px-2 py-2 text-sm"
       data-testid="projects-error"
     >
-      {/* The dark theme's destructive colour is a background shade, too dark to read as text. */}
-      <p id={titleId} className="font-semibold text-destructive dark:text-red-400">
+      <p id={titleId} className="font-semibold text-destructive-text">
         {t("a11y.projects_failed")}
       </p>
       <p id={messageId} className="text-muted-foreground">
