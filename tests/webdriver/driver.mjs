@@ -162,9 +162,10 @@ const message = (error) => (error instanceof Error ? error.message : error);
 
 /**
  * The frame of one real-window script: the whole run is capped (`onCap` stops what it started
- * before the exit), `step` reports a check and counts its failure (and, with `stopOnFailure`, ends
- * `main` there), and `finish` counts an error `main` ends with unless a step has counted it, runs
- * `cleanup`, prints the summary and exits with its code.
+ * before the exit; `endCap()` ends the cap early, for work under time-outs of its own), `step` reports
+ * a check and counts its failure (and, with `stopOnFailure`, ends `main` there), and `finish` counts an
+ * error `main` ends with unless a step has counted it, runs `cleanup`, prints the summary and exits
+ * with its code.
  */
 export function scriptRun(name, wholeRunMs, { onCap = () => {}, stopOnFailure = false } = {}) {
   let failures = 0;
@@ -180,6 +181,9 @@ export function scriptRun(name, wholeRunMs, { onCap = () => {}, stopOnFailure = 
     },
     fail() {
       failures++;
+    },
+    endCap() {
+      clearTimeout(cap);
     },
     async step(what, fn) {
       const t0 = Date.now();

@@ -11,30 +11,15 @@ import { spawn } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { binary, Session, sleep, startDriver, until } from "./driver.mjs";
+import { binary, scriptRun, Session, sleep, startDriver, until } from "./driver.mjs";
 
 const WHOLE_RUN_MS = 180_000;
 const SCRIPT_MS = 240_000;
 const here = dirname(fileURLToPath(import.meta.url));
-let failures = 0;
 let driver = null;
-
-const cap = setTimeout(() => {
-  console.error(`webdriver: the run took longer than ${WHOLE_RUN_MS / 1000} s`);
-  driver?.stop();
-  process.exit(1);
-}, WHOLE_RUN_MS);
-
-async function check(name, fn) {
-  const t0 = Date.now();
-  try {
-    await fn();
-    console.log(`  ok   ${name} (${Date.now() - t0} ms)`);
-  } catch (e) {
-    failures++;
-    console.log(`  FAIL ${name}: ${e instanceof Error ? e.message : e}`);
-  }
-}
+// The cap covers this file's own checks; the other scripts run under time-outs of their own.
+const run = scriptRun("webdriver", WHOLE_RUN_MS, { onCap: () => driver?.stop() });
+const check = run.step;
 
 function expectEqual(actual, expected, what) {
   const a = JSON.stringify(actual);
@@ -203,7 +188,7 @@ async function main() {
   });
 
   await app.close();
-  if (failures > 0 && driver.log.text)
+  if (run.failures > 0 && driver.log.text)
     console.log(`--- WebKitWebDriver said:\n${driver.log.text.slice(-4000)}`);
 }
 
@@ -226,25 +211,24 @@ async function runScripts() {
       });
     });
     if (code !== 0) {
-      failures++;
+      run.fail();
       console.log(`  FAIL ${file} (exit ${code})`);
     }
   }
 }
 
-main()
-  .catch((e) => {
-    failures++;
-    console.error(`webdriver: ${e instanceof Error ? e.message : e}`);
-  })
-  .then(() => {
-    clearTimeout(cap);
-    driver?.stop();
-    driver = null;
-    return runScripts();
-  })
-  .finally(() => {
-    driver?.stop();
-    console.log(failures === 0 ? "webdriver: all checks passed" : `webdriver: ${failures} failed`);
-    process.exit(failures === 0 ? 0 : 1);
-  });
+run.finish(
+  async () => {
+    try {
+      await main();
+    } finally {
+      run.endCap();
+      driver?.stop();
+      driver = null;
+    }
+  },
+  async () => {
+    // The other scripts run also when this file's own checks ended in an error.
+    await runScripts();
+  },
+);
