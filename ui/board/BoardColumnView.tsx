@@ -1,4 +1,4 @@
-import { memo, useMemo } from "react";
+import { memo, useMemo, type ReactNode } from "react";
 import { useDroppable } from "@dnd-kit/core";
 import { SortableContext, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { ChevronLeft, ChevronRight, Loader2 } from "lucide-react";
@@ -50,7 +50,6 @@ export const BoardColumnView = memo(function BoardColumnView({
   isLoadingMore,
 }: BoardColumnViewProps) {
   const { t } = useTranslation();
-  const { setNodeRef, isOver } = useDroppable({ id: column.id, data: { type: "Column", column } });
   const ids = useMemo(() => tasks.map((task) => task.id), [tasks]);
 
   return (
@@ -69,22 +68,15 @@ export const BoardColumnView = memo(function BoardColumnView({
           {totalTasks}
         </Badge>
       </header>
-      <div
-        ref={setNodeRef}
-        className={
-          "flex min-h-[200px] flex-1 flex-col gap-2 overflow-y-auto px-3 py-1 transition-colors " +
-          (isOver ? "bg-primary/5" : "")
-        }
-        data-testid="column-cards"
-      >
-        <SortableContext items={ids} strategy={verticalListSortingStrategy}>
+      <ColumnDropArea column={column}>
+        <SortableContext id={column.id} items={ids} strategy={verticalListSortingStrategy}>
           {isLoading
             ? [0, 1, 2].map((i) => <Skeleton key={i} className="h-24 w-full rounded-xl" />)
             : tasks.map((task) => (
                 <TaskCard key={task.id} task={task} isTimerActive={isTaskActive(task.id)} {...cardProps} />
               ))}
         </SortableContext>
-      </div>
+      </ColumnDropArea>
       <footer className="flex items-center justify-between gap-2 px-3 py-2">
         <Button
           variant="ghost"
@@ -115,3 +107,22 @@ export const BoardColumnView = memo(function BoardColumnView({
     </section>
   );
 }, sameColumnProps);
+
+/**
+ * The column's card area as a drop target. The drag context changes on every new target, and only
+ * this element follows it: the column around it and the cards it is handed keep their renders.
+ */
+function ColumnDropArea({ column, children }: { column: ColumnLike; children: ReactNode }) {
+  const { setNodeRef, isOver } = useDroppable({ id: column.id, data: { type: "Column", column } });
+  return (
+    <div
+      ref={setNodeRef}
+      className={
+        "flex min-h-[200px] flex-1 flex-col gap-2 overflow-y-auto px-3 py-1 " + (isOver ? "bg-primary/5" : "")
+      }
+      data-testid="column-cards"
+    >
+      {children}
+    </div>
+  );
+}

@@ -1,12 +1,13 @@
 import { useMemo, type RefObject } from "react";
-import { DndContext, DragOverlay, closestCorners, type Announcements } from "@dnd-kit/core";
+import { DndContext, DragOverlay, type Announcements } from "@dnd-kit/core";
 import type { NameId, PriorityColors } from "../data/types";
 import { useTranslation } from "../i18n";
 import { BoardColumnView, type CardSharedProps } from "./BoardColumnView";
 import type { BoardIssue, ColumnView } from "./boardLogic";
 import type { EditingColumn } from "./ColumnEditor";
 import { ScrollArrows, type ScrollArrowsProps } from "./ColumnNav";
-import { TaskCard } from "./TaskCard";
+import { columnFirstCorners } from "./dragSensors";
+import { CardTextsContext, TaskCard, cardTexts } from "./TaskCard";
 import type { useBoardDrag } from "./useBoardDrag";
 import type { useColumnPages } from "./useColumnPages";
 import { useKeepCardFocus } from "./useKeepCardFocus";
@@ -45,61 +46,65 @@ export function BoardColumnsRow({
 }: BoardColumnsRowProps) {
   const accessibility = useDragAnnouncements(views);
   const noteDragStart = useKeepCardFocus(rowRef);
+  const { t } = useTranslation();
+  const texts = useMemo(() => cardTexts(t), [t]);
   return (
-    <div className="relative min-h-0 flex-1">
-      <ScrollArrows {...arrows} />
-      <DndContext
-        sensors={drag.sensors}
-        accessibility={accessibility}
-        collisionDetection={closestCorners}
-        onDragStart={(event) => {
-          noteDragStart(event);
-          drag.onDragStart(event);
-        }}
-        onDragOver={drag.onDragOver}
-        onDragEnd={drag.onDragEnd}
-        onDragCancel={drag.onDragCancel}
-      >
-        <div
-          ref={rowRef}
-          className="flex h-full snap-x snap-mandatory gap-4 overflow-x-auto scrollbar-hide md:snap-none"
-          data-testid="board-columns"
-          data-board-complete={complete ? "" : undefined}
+    <CardTextsContext.Provider value={texts}>
+      <div className="relative min-h-0 flex-1">
+        <ScrollArrows {...arrows} />
+        <DndContext
+          sensors={drag.sensors}
+          accessibility={accessibility}
+          collisionDetection={columnFirstCorners}
+          onDragStart={(event) => {
+            noteDragStart(event);
+            drag.onDragStart(event);
+          }}
+          onDragOver={drag.onDragOver}
+          onDragEnd={drag.onDragEnd}
+          onDragCancel={drag.onDragCancel}
         >
-          {views.map((view) => (
-            <BoardColumnView
-              key={view.column.id}
-              column={view.column}
-              tasks={view.tasks}
-              totalTasks={view.total}
-              isLoading={showPlaceholders}
-              currentPage={view.page}
-              onNextPage={pages.onNextPage}
-              onPrevPage={pages.onPrevPage}
-              hasNextPage={view.hasNextPage}
-              isLoadingMore={
-                view.column.status_id !== null && pages.loadingMoreStatus === Number(view.column.status_id)
-              }
-              cardProps={cardProps}
-              isTaskActive={isTaskActive}
-            />
-          ))}
-        </div>
-        <DragOverlay dropAnimation={null}>
-          {activeIssue ? (
-            <div className="dragging-overlay-wrapper w-[85vw] md:w-80">
-              <TaskCard
-                task={activeIssue}
-                statuses={statuses}
-                priorityColors={priorityColors}
-                isTimerActive={isTaskActive(activeIssue.id)}
-                isOverlay
+          <div
+            ref={rowRef}
+            className="flex h-full snap-x snap-mandatory gap-4 overflow-x-auto scrollbar-hide md:snap-none"
+            data-testid="board-columns"
+            data-board-complete={complete ? "" : undefined}
+          >
+            {views.map((view) => (
+              <BoardColumnView
+                key={view.column.id}
+                column={view.column}
+                tasks={view.tasks}
+                totalTasks={view.total}
+                isLoading={showPlaceholders}
+                currentPage={view.page}
+                onNextPage={pages.onNextPage}
+                onPrevPage={pages.onPrevPage}
+                hasNextPage={view.hasNextPage}
+                isLoadingMore={
+                  view.column.status_id !== null && pages.loadingMoreStatus === Number(view.column.status_id)
+                }
+                cardProps={cardProps}
+                isTaskActive={isTaskActive}
               />
-            </div>
-          ) : null}
-        </DragOverlay>
-      </DndContext>
-    </div>
+            ))}
+          </div>
+          <DragOverlay dropAnimation={null}>
+            {activeIssue ? (
+              <div className="dragging-overlay-wrapper w-[85vw] md:w-80">
+                <TaskCard
+                  task={activeIssue}
+                  statuses={statuses}
+                  priorityColors={priorityColors}
+                  isTimerActive={isTaskActive(activeIssue.id)}
+                  isOverlay
+                />
+              </div>
+            ) : null}
+          </DragOverlay>
+        </DndContext>
+      </div>
+    </CardTextsContext.Provider>
   );
 }
 

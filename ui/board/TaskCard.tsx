@@ -1,4 +1,13 @@
-import { memo, useCallback, useState, type CSSProperties, type SyntheticEvent } from "react";
+import {
+  createContext,
+  memo,
+  useCallback,
+  useContext,
+  useMemo,
+  useState,
+  type CSSProperties,
+  type SyntheticEvent,
+} from "react";
 import { useSortable } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
 import {
@@ -19,7 +28,7 @@ import {
 } from "lucide-react";
 import { useRedmine, type NameId, type PriorityColors } from "../data/useRedmine";
 import { invoke } from "../host";
-import { useTranslation } from "../i18n";
+import { t as translate, useTranslation } from "../i18n";
 import {
   Button,
   Card,
@@ -63,9 +72,64 @@ export interface TaskCardProps {
 const stop = (event: SyntheticEvent) => event.stopPropagation();
 const shield = { onClick: stop, onPointerDown: stop, onKeyDown: stop };
 
+/** The texts every card shows or is named by, in the interface language. */
+export interface CardTexts {
+  role: string;
+  untitled: string;
+  normal: string;
+  dueSoon: string;
+  viewSubtasks: string;
+  status: string;
+  active: string;
+  start: string;
+  unassigned: string;
+  withoutProject: string;
+  subtasks: string;
+  /** What a screen reader calls the card, from the issue's number and subject. */
+  name: (id: number, subject: string) => string;
+  menu: (id: number) => string;
+  statusOf: (id: number) => string;
+}
+
+// Stands for the issue number in a text looked up once and filled in per card.
+const ID_MARK = "\u0000";
+
+export function cardTexts(t: typeof translate): CardTexts {
+  const withId = (key: string) => {
+    const parts = t(key, { id: ID_MARK }).split(ID_MARK);
+    return (id: number) => parts.join(String(id));
+  };
+  const card = withId("a11y_board.card");
+  return {
+    role: t("a11y_board.card_role"),
+    untitled: t("common.untitled"),
+    normal: t("common.normal"),
+    dueSoon: t("detail.due_soon"),
+    viewSubtasks: t("tabrivo.view_subtasks_tabrivo"),
+    status: t("common.status"),
+    active: t("common.active"),
+    start: t("tabrivo.start"),
+    unassigned: t("common.unassigned"),
+    withoutProject: t("week.without_project"),
+    subtasks: t("detail.subtasks"),
+    name: (id, subject) => `${card(id)}: ${subject}`,
+    menu: withId("a11y_board.card_menu"),
+    statusOf: withId("a11y_board.card_status"),
+  };
+}
+
+/**
+ * The board provides the texts once per language. Looked up per card, they were a third of drawing a
+ * board's cards, and half of re-rendering them on each new target of a drag.
+ */
+export const CardTextsContext = createContext<CardTexts>(cardTexts(translate));
+
+const noLayoutAnimation = () => false;
+
 function SortableTaskCard(props: TaskCardProps) {
   const { task } = props;
-  const { t } = useTranslation();
+  const texts = useContext(CardTextsContext);
+  const name = useMemo(() => texts.name(task.id, task.subject), [texts, task.id, task.subject]);
   const {
     setNodeRef,
     setActivatorNodeRef,
@@ -75,7 +139,7 @@ function SortableTaskCard(props: TaskCardProps) {
     transition,
     isDragging,
     active,
-  } = useSortable({ id: task.id, data: { type: "Task", task } });
+  } = useSortable({ id: task.id, data: { type: "Task", task }, animateLayoutChanges: noLayoutAnimation });
   const hints = useCardHints(active !== null);
   const style: CSSProperties = {
     transform: CSS.Translate.toString(transform),
@@ -99,8 +163,8 @@ function SortableTaskCard(props: TaskCardProps) {
       // A group, not a button: the card holds buttons of its own, and an interactive element may not
       // contain others. It stays focusable, so the keyboard still picks it up.
       role="group"
-      aria-roledescription={t("a11y_board.card_role")}
-      aria-label={`${t("a11y_board.card", { id: task.id })}: ${task.subject}`}
+      aria-roledescription={texts.role}
+      aria-label={name}
       onPointerMove={hints.wake}
       onFocus={hints.wakeOnFocus}
       {...listeners}
@@ -141,7 +205,7 @@ const CardFace = memo(function CardFace({
   onSubtaskClick,
   onDelete,
 }: FaceProps) {
-  const { t } = useTranslation();
+  const texts = useContext(CardTextsContext);
   const [expanded, setExpanded] = useState(false);
   const [subtasksOpen, setSubtasksOpen] = useState(false);
   // The menu, with the card's own data-hook copy, is mounted the first time it is opened.
@@ -152,7 +216,7 @@ const CardFace = memo(function CardFace({
   const estimated = task.estimated_hours ?? 0;
   const spent = task.spent_hours ?? 0;
   const ratio = progressRatio(spent, estimated);
-  const assignee = task.assigned_to?.name || t("common.unassigned");
+  const assignee = task.assigned_to?.name || texts.unassigned;
   const children = task.children ?? [];
 
   return (
@@ -181,7 +245,7 @@ const CardFace = memo(function CardFace({
           <div className="mb-1 flex flex-wrap items-center gap-1.5">
             <span className="font-mono text-xs text-muted-foreground">#{task.id}</span>
             {dueSoon && (
-              <LazyTooltip on={hints} content={t("detail.due_soon")} svg>
+              <LazyTooltip on={hints} content={texts.dueSoon} svg>
                 <AlarmClock className="size-3.5 animate-pulse-brief text-orange-500" data-testid="due-soon" />
               </LazyTooltip>
             )}
@@ -190,24 +254,24 @@ const CardFace = memo(function CardFace({
               style={style}
               data-testid="priority-badge"
             >
-              {task.priority?.name || t("common.normal")}
+              {task.priority?.name || texts.normal}
             </span>
           </div>
           <p
             className="line-clamp-2 text-sm leading-snug font-medium [overflow-wrap:anywhere] md:line-clamp-none"
             data-testid="card-subject"
           >
-            {task.subject || t("common.untitled")}
+            {task.subject || texts.untitled}
           </p>
         </div>
         <div className="flex shrink-0 items-center" {...shield}>
-          <LazyTooltip on={hints} content={t("tabrivo.view_subtasks_tabrivo")}>
+          <LazyTooltip on={hints} content={texts.viewSubtasks}>
             <Button
               variant="ghost"
               size="icon"
               className="size-7"
               onClick={() => onEnterTask?.(task)}
-              aria-label={t("tabrivo.view_subtasks_tabrivo")}
+              aria-label={texts.viewSubtasks}
               data-testid="enter-task"
             >
               <LayoutGrid />
@@ -220,7 +284,7 @@ const CardFace = memo(function CardFace({
                   variant="ghost"
                   size="icon"
                   className="size-7"
-                  aria-label={t("a11y_board.card_menu", { id: task.id })}
+                  aria-label={texts.menu(task.id)}
                   data-testid="card-menu"
                 >
                   <EllipsisVertical />
@@ -238,7 +302,7 @@ const CardFace = memo(function CardFace({
               variant="ghost"
               size="icon"
               className="size-7"
-              aria-label={t("a11y_board.card_menu", { id: task.id })}
+              aria-label={texts.menu(task.id)}
               aria-haspopup="menu"
               onClick={() => setMenuUsed(true)}
               data-testid="card-menu"
@@ -254,7 +318,8 @@ const CardFace = memo(function CardFace({
           issue={task}
           statuses={statuses}
           onStatusChange={onStatusChange}
-          placeholder={t("common.status")}
+          label={texts.statusOf(task.id)}
+          placeholder={texts.status}
           className="h-8 flex-1 text-xs"
           data-testid="status-select"
         />
@@ -266,7 +331,7 @@ const CardFace = memo(function CardFace({
             data-testid="timer-active"
           >
             <span className="size-2 animate-pulse-brief rounded-full bg-white" />
-            {t("common.active")}
+            {texts.active}
           </Button>
         ) : (
           <Button
@@ -277,7 +342,7 @@ const CardFace = memo(function CardFace({
             data-testid="start-timer"
           >
             <Play className="fill-current" />
-            {t("tabrivo.start")}
+            {texts.start}
           </Button>
         )}
       </div>
@@ -287,7 +352,7 @@ const CardFace = memo(function CardFace({
           <div className="flex flex-wrap gap-1.5">
             <span className="inline-flex items-center gap-1 rounded-md bg-muted px-2 py-0.5">
               <Tag className="size-3" />
-              {task.project?.name || t("week.without_project")}
+              {task.project?.name || texts.withoutProject}
             </span>
             {task.due_date && (
               <span
@@ -311,7 +376,7 @@ const CardFace = memo(function CardFace({
                 data-testid="subtasks-toggle"
               >
                 <ListTree className="size-3.5" />
-                {t("detail.subtasks")} ({children.length})
+                {texts.subtasks} ({children.length})
                 {subtasksOpen ? (
                   <ChevronUp className="ml-auto size-3.5" />
                 ) : (
@@ -371,6 +436,7 @@ interface StatusSelectProps {
   issue: BoardIssue;
   statuses: NameId[];
   onStatusChange?: (issueId: number, statusId: number) => void;
+  label: string;
   placeholder: string;
   className: string;
   "data-testid"?: string;
@@ -387,13 +453,12 @@ function StatusSelect({
   issue,
   statuses,
   onStatusChange,
+  label,
   placeholder,
   className,
   ...rest
 }: StatusSelectProps) {
-  const { t } = useTranslation();
   const [open, setOpen] = useState<boolean | null>(null);
-  const label = t("a11y_board.card_status", { id: issue.id });
   const value = issue.status ? String(issue.status.id) : "";
   if (open === null) {
     const shown = statuses.find((s) => String(s.id) === value)?.name ?? null;
@@ -472,6 +537,7 @@ function SubtaskRow({
         issue={child}
         statuses={statuses}
         onStatusChange={onStatusChange}
+        label={t("a11y_board.card_status", { id: child.id })}
         placeholder={child.status?.name || t("common.status")}
         className="h-6 w-24 px-1.5 text-[10px]"
       />

@@ -1,5 +1,7 @@
 import { describe, expect, it } from "vitest";
+import { i18n } from "../i18n";
 import { formatHours, isDueSoon, issueUrl, priorityStyle, progressRatio } from "./cardLogic";
+import { cardTexts } from "./TaskCard";
 
 const RED = "#ef4444";
 const GREY = "#64748b";
@@ -47,5 +49,17 @@ describe("card derivations", () => {
     expect(formatHours(1.100000023841858)).toBe("1.1");
     expect(issueUrl("http://r.test/", 7)).toBe("http://r.test/issues/7");
     expect(issueUrl("http://r.test", 7)).toBe("http://r.test/issues/7");
+  });
+});
+
+describe("a card's texts, looked up once per language", () => {
+  it.each(["es", "en"])("read in %s as the catalogue's own lookups do", (language) => {
+    const t = i18n.getFixedT(language);
+    const texts = cardTexts(t);
+    expect(texts.name(7, "Fix the login")).toBe(`${t("a11y_board.card", { id: 7 })}: Fix the login`);
+    expect(texts.menu(1234)).toBe(t("a11y_board.card_menu", { id: 1234 }));
+    expect(texts.statusOf(5)).toBe(t("a11y_board.card_status", { id: 5 }));
+    expect(texts.start).toBe(t("tabrivo.start"));
+    expect(texts.menu(1234)).toContain("1234");
   });
 });

@@ -168,6 +168,8 @@ describe("a drag across columns", () => {
     expect(overlay).toBe(true);
     // The dragged card and its copy; every other card's face stays as it was.
     expect(counts.renders.get("CardFace") ?? 0).toBeLessThanOrEqual(6);
+    // Only the two columns whose cards changed draw again; their drop areas alone follow the targets.
+    expect(counts.renders.get("BoardColumnView") ?? 0).toBeLessThanOrEqual(2);
   });
 });
 

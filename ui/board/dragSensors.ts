@@ -1,8 +1,10 @@
 import {
   KeyboardSensor,
   PointerSensor,
+  closestCorners,
   useSensor,
   useSensors,
+  type CollisionDetection,
   type KeyboardCoordinateGetter,
 } from "@dnd-kit/core";
 import { sortableKeyboardCoordinates } from "@dnd-kit/sortable";
@@ -43,3 +45,30 @@ export const columnKeyboardCoordinates: KeyboardCoordinateGetter = (event, args)
   event.preventDefault();
   return { x: best.left + (best.width - collisionRect.width) / 2, y: best.top };
 };
+
+/**
+ * The closest-corners rule, column first: the nearest column, then the nearest of that column and its
+ * own cards. A column's corners span its height, so the nearest column is the one the dragged card is
+ * over or beside, where the nearest card lies too. Each rectangle read asks the scroll containers for
+ * their offsets, and a drag runs this on every pointer move: comparing a column's cards instead of the
+ * whole board's keeps that short. Targets outside any column (other lists) fall back to the plain rule.
+ */
+export const columnFirstCorners: CollisionDetection = (args) => {
+  const columns = args.droppableContainers.filter((c) => dataOf(c.data.current).type === "Column");
+  if (columns.length === 0) return closestCorners(args);
+  const nearest = closestCorners({ ...args, droppableContainers: columns })[0];
+  if (!nearest) return [];
+  const inColumn = args.droppableContainers.filter(
+    (c) => c.id === nearest.id || dataOf(c.data.current).sortable?.containerId === nearest.id,
+  );
+  return closestCorners({ ...args, droppableContainers: inColumn });
+};
+
+interface TargetData {
+  type?: string;
+  sortable?: { containerId?: unknown };
+}
+
+function dataOf(data: TargetData | undefined): TargetData {
+  return data ?? {};
+}
