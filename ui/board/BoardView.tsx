@@ -1,7 +1,7 @@
 import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useRedmine, type FilterData, type NavEntry, type Settings } from "../data/useRedmine";
 import { useTranslation } from "../i18n";
-import { LoadFailed, TooltipProvider } from "../kit";
+import { LoadFailed, OnceOpened, TooltipProvider } from "../kit";
 import { BoardToolbar } from "./BoardToolbar";
 import {
   EMPTY_FILTERS,
@@ -253,22 +253,26 @@ export function BoardView({
         />
       </div>
 
-      <IssueDetailDialog
-        issueId={detailIssueId}
-        open={detailIssueId !== null}
-        onOpenChange={(open) => !open && setDetailIssueId(null)}
-        onStartTimer={startTimer}
-        onNavigate={setDetailIssueId}
-      />
-      <ColumnEditorDialog
-        open={editor.open}
-        onOpenChange={editor.setOpen}
-        statuses={options.statuses}
-        editingColumns={columns.editingColumns}
-        setEditingColumns={columns.setEditingColumns}
-        onSave={editor.save}
-        saving={editor.saving}
-      />
+      <OnceOpened open={detailIssueId !== null}>
+        <IssueDetailDialog
+          issueId={detailIssueId}
+          open={detailIssueId !== null}
+          onOpenChange={(open) => !open && setDetailIssueId(null)}
+          onStartTimer={startTimer}
+          onNavigate={setDetailIssueId}
+        />
+      </OnceOpened>
+      <OnceOpened open={editor.open}>
+        <ColumnEditorDialog
+          open={editor.open}
+          onOpenChange={editor.setOpen}
+          statuses={options.statuses}
+          editingColumns={columns.editingColumns}
+          setEditingColumns={columns.setEditingColumns}
+          onSave={editor.save}
+          saving={editor.saving}
+        />
+      </OnceOpened>
     </TooltipProvider>
   );
 }

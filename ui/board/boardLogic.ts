@@ -40,6 +40,11 @@ export function firstPageArgs(project: string, level: Level) {
   return { projectId: project, parentId: level, limit: INITIAL_LIMIT, offset: 0 };
 }
 
+/** What the board asks for as the counter of the column bound to status `status`: one issue and the total. */
+export function counterArgs(project: string, status: string, level: Level) {
+  return { projectId: project, statusId: status, parentId: level, limit: 1, offset: 0 };
+}
+
 export function orderKey(projectId: number | string, level: Level): string {
   return `task_order_${projectId}_${String(level)}`;
 }

@@ -1,6 +1,6 @@
 import { useCallback, useRef, useState } from "react";
 import type { UseRedmine } from "../data/useRedmine";
-import type { ColumnCounts, Level } from "./boardLogic";
+import { counterArgs, type ColumnCounts, type Level } from "./boardLogic";
 import type { EditingColumn } from "./ColumnEditor";
 
 type ColumnsApi = Pick<UseRedmine, "getColumns" | "getIssues">;
@@ -41,7 +41,8 @@ export function useBoardColumns() {
           for (const column of columns) {
             if (column.status_id === null) continue;
             const key = String(column.status_id);
-            api.getIssues(project, key, level, 1, 0).then(
+            const { statusId, parentId, limit, offset } = counterArgs(project, key, level);
+            api.getIssues(project, statusId, parentId, limit, offset).then(
               (r) => current() && r && setCounts((c) => ({ ...c, [key]: r.total_count })),
               () => {},
             );

@@ -6,9 +6,10 @@
  * Exports:
  * - `Startup`: one start-up; `begin()` runs it at most once, `snapshot()` is what a copy made now
  *   starts from, `noteSaved(patch)` lays saved settings over what later copies start from,
- *   `takeEarly(key)` hands out the early read once
+ *   `takeEarly(key)` hands out an early read once
  * - `CopyStart`: a copy's starting state (`config`, `isInitialLoading`, `isRedmineReady`)
- * - `EarlyRead`: a read sent as soon as the client is set up (the provider's `ahead`)
+ * - `EarlyRead`: a read sent as soon as the client is set up (the provider's `ahead`), or as soon as
+ *   the read it follows has answered
  * - `StartupProvider`, `useStartup()`
  */
 import { createContext, useContext, useState, type ReactNode } from "react";
@@ -27,6 +28,8 @@ const PENDING: CopyStart = { config: null, isInitialLoading: true, isRedmineRead
 export interface EarlyRead {
   key: string;
   send: () => Promise<unknown>;
+  /** The reads to send once this one has answered, from its reply. */
+  then?: (reply: unknown) => EarlyRead[];
 }
 
 /** How long an early read waits to be taken: it is a start-up's, not a later load's. */
@@ -34,14 +37,14 @@ export const EARLY_READ_MS = 10_000;
 
 export class Startup {
   private run: Promise<void> | null = null;
-  private early: { key: string; reply: Promise<unknown>; sentAt: number } | null = null;
+  private early = new Map<string, { reply: Promise<unknown>; sentAt: number }>();
   private done = false;
   private ready = false;
   /** The stored settings as this page knows them: the start-up read with every later save laid over. */
   private settings: Settings | null = null;
 
-  /** `ahead`: what to read as soon as the client is set up, from the stored settings. */
-  constructor(private readonly ahead?: (settings: Settings) => EarlyRead | null) {}
+  /** `ahead`: what to read as soon as the client is set up, from the stored settings, in order. */
+  constructor(private readonly ahead?: (settings: Settings) => EarlyRead[]) {}
 
   /** Reads the settings and sets up the client; later calls share the first one's outcome. */
   begin(): Promise<void> {
@@ -58,7 +61,7 @@ export class Startup {
         if (url && apiKey) {
           await invoke("setup_redmine", { url, apiKey });
           this.ready = true;
-          this.sendEarly(this.settings);
+          this.sendEarly(this.ahead?.(this.settings) ?? []);
         }
       }
     } catch (error) {
@@ -77,23 +80,30 @@ export class Startup {
     return { config: this.settings, isInitialLoading: false, isRedmineReady: this.ready };
   }
 
-  /** The early read's reply, once, for a read whose key `key()` gives, while it is fresh; else null. */
+  /** The early reply for the read whose key `key()` gives, once, while it is fresh; else null. */
   takeEarly(key: () => string): Promise<unknown> | null {
-    const early = this.early;
+    if (this.early.size === 0) return null;
+    const wanted = key();
+    const early = this.early.get(wanted);
     if (!early) return null;
-    const fresh = Date.now() - early.sentAt <= EARLY_READ_MS;
-    if (fresh && early.key !== key()) return null;
-    this.early = null;
-    return fresh ? early.reply : null;
+    this.early.delete(wanted);
+    return Date.now() - early.sentAt <= EARLY_READ_MS ? early.reply : null;
   }
 
-  private sendEarly(settings: Settings): void {
-    const read = this.ahead?.(settings);
-    if (!read) return;
-    const reply = read.send();
-    // Nobody may come to take it; its failure is then nobody's to tell.
-    reply.catch(() => {});
-    this.early = { key: read.key, reply, sentAt: Date.now() };
+  private sendEarly(reads: EarlyRead[]): void {
+    for (const read of reads) {
+      const reply = read.send();
+      // Nobody may come to take it; its failure is then nobody's to tell.
+      reply.catch(() => {});
+      this.early.set(read.key, { reply, sentAt: Date.now() });
+      const next = read.then;
+      // Registered before any copy can take the reply, so what follows is waiting when that copy asks.
+      if (next)
+        reply.then(
+          (value) => this.sendEarly(next(value)),
+          () => {},
+        );
+    }
   }
 
   noteSaved(saved: SettingsPatch): void {
@@ -109,7 +119,7 @@ export function StartupProvider({
   ahead,
 }: {
   children: ReactNode;
-  ahead?: (settings: Settings) => EarlyRead | null;
+  ahead?: (settings: Settings) => EarlyRead[];
 }) {
   const [startup] = useState(() => new Startup(ahead));
   return <StartupContext.Provider value={startup}>{children}</StartupContext.Provider>;

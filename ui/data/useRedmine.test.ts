@@ -307,9 +307,9 @@ describe("the start-up's early read", () => {
     (ahead: Parameters<typeof StartupProvider>[0]["ahead"]) =>
     ({ children }: { children: ReactNode }) =>
       createElement(StartupProvider, { ahead, children });
-  const pageAhead = withAhead((settings) =>
+  const pageAhead = withAhead((settings) => [
     earlyRead("get_issues", { ...PAGE, projectId: String(settings.last_project_id) }),
-  );
+  ]);
   const issuePages = () => invoke.mock.calls.filter(([cmd]) => cmd === "get_issues_velk");
 
   afterEach(() => vi.useRealTimers());
@@ -366,6 +366,37 @@ describe("the start-up's early read", () => {
     );
     expect(issuePages()).toHaveLength(1);
     expect(failures.map(failureText)).toEqual([failureText(mapCommandError("error sending request"))]);
+  });
+
+  it("sends what follows a read once that read has answered, and each copy asking gets its reply", async () => {
+    const COUNTER = { ...PAGE, statusId: "3", limit: 1 };
+    serve({
+      get_config_velk: READY_CONFIG,
+      get_columns_velk: [{ id: "done", title: "Done", status_id: 3 }],
+      get_issues_velk: { issues: [], total_count: 9 },
+    });
+    const ahead = withAhead(() => [
+      {
+        ...earlyRead("get_columns", {}),
+        then: (columns) =>
+          (columns as { status_id: number }[]).map((c) =>
+            earlyRead("get_issues", { ...COUNTER, statusId: String(c.status_id) }),
+          ),
+      },
+    ]);
+    const { result } = renderHook(() => useRedmine(), { wrapper: ahead });
+    await waitFor(() => expect(issuePages()).toHaveLength(1));
+    expect(invoke.mock.calls.map(([cmd]) => cmd)).toEqual([
+      "get_config_velk",
+      "setup_redmine",
+      "get_columns_velk",
+      "get_issues_velk",
+    ]);
+    const columns = await act(() => result.current.getColumns());
+    const counter = await act(() => result.current.getIssues("1", 3, null, 1, 0));
+    expect(columns).toEqual([{ id: "done", title: "Done", status_id: 3 }]);
+    expect(counter).toEqual({ issues: [], total_count: 9 });
+    expect(invoke).toHaveBeenCalledTimes(4);
   });
 
   it("is not sent without a client set up", async () => {

@@ -98,9 +98,10 @@ function commandError(failure: unknown): Error {
   return new Error(mapCommandError(failure), { cause: failure });
 }
 
-/** The key an early read waits under: the command and its arguments as they are sent. */
+/** The key an early read waits under: the command and its arguments as they are sent, in any order. */
 function readKey(command: string, args: CommandArgs): string {
-  return `${command} ${JSON.stringify(normalizeArgs(command, args))}`;
+  const sent = Object.entries(normalizeArgs(command, args)).sort(([a], [b]) => (a < b ? -1 : 1));
+  return `${command} ${JSON.stringify(Object.fromEntries(sent))}`;
 }
 
 /** A read the start-up sends as soon as the client is set up; the copy that asks for it gets its reply. */

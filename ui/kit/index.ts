@@ -34,6 +34,7 @@ export { Skeleton } from "./skeleton";
 export { Input, Textarea } from "./input";
 export { SearchInput, type SearchInputProps } from "./search-input";
 export { LoadFailed, type LoadFailedProps } from "./load-failed";
+export { OnceOpened } from "./once-opened";
 export {
   useSortableAccessibility,
   useSortableRole,

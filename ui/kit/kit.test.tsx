@@ -17,6 +17,7 @@ import {
   DialogContent,
   DialogDescription,
   DialogTitle,
+  OnceOpened,
   Progress,
   SearchInput,
   applyFontSize,
@@ -257,5 +258,26 @@ describe("SearchInput", () => {
     render(<Controlled busy clearLabel="Close" />);
     expect(screen.getByTestId("search-spinner")).toBeInTheDocument();
     expect(screen.queryByRole("button")).toBeNull();
+  });
+});
+
+describe("OnceOpened", () => {
+  it("renders nothing until first opened, and keeps what it rendered once closed again", () => {
+    const Probe = () => {
+      const [count] = React.useState(() => Math.random());
+      return <p data-testid="probe">{count}</p>;
+    };
+    const view = (open: boolean) => (
+      <OnceOpened open={open}>
+        <Probe />
+      </OnceOpened>
+    );
+    const { rerender } = render(view(false));
+    expect(screen.queryByTestId("probe")).toBeNull();
+    rerender(view(true));
+    const first = screen.getByTestId("probe").textContent;
+    // Closed again, the dialog stays mounted with its state, so it can animate out and reopen as it was.
+    rerender(view(false));
+    expect(screen.getByTestId("probe").textContent).toBe(first);
   });
 });

@@ -3,12 +3,13 @@ import { motion } from "framer-motion";
 import { Loader2, Plus, RefreshCw, Settings as SettingsIcon } from "lucide-react";
 import { AnalyticsView } from "../analytics";
 import { BoardView } from "../board/BoardView";
-import { firstPageArgs, levelValue } from "../board/boardLogic";
+import { counterArgs, firstPageArgs, levelValue } from "../board/boardLogic";
 import {
   StartupProvider,
   earlyRead,
   failureText,
   useRedmine,
+  type BoardColumn,
   type EarlyRead,
   type Project,
   type SearchHit,
@@ -16,7 +17,7 @@ import {
   type SettingsPatch,
 } from "../data/useRedmine";
 import { changeLanguage, useTranslation } from "../i18n";
-import { Button, Toaster, applyFontSize, applyTheme, toast } from "../kit";
+import { Button, OnceOpened, Toaster, applyFontSize, applyTheme, toast } from "../kit";
 import { SettingsDialog } from "../settings/SettingsDialog";
 import { GlobalSearch } from "./GlobalSearch";
 import { MainTabs, type TabId } from "./MainTabs";
@@ -56,23 +57,32 @@ function applyStartSettings(config: Settings, currentLanguage: string): void {
 }
 
 /**
- * The board's first issue page, asked for as soon as the client is set up: Redmine then answers while
- * the shell draws itself, and the board takes the reply when it asks.
+ * The board's first issue page, then its columns and their counters, asked for as soon as the client
+ * is set up: Redmine then answers while the shell draws itself, the board takes the replies when it
+ * asks, and its first page of cards is drawn with the counters in one go.
  */
-function boardFirstPage(settings: Settings): EarlyRead | null {
-  const project = settings.last_project_id;
-  if (project === null || project === undefined) return null;
+export function boardStartReads(settings: Settings): EarlyRead[] {
+  const stored = settings.last_project_id;
+  if (stored === null || stored === undefined) return [];
+  const project = String(stored);
   const level = levelValue(
     Boolean(settings.show_subtasks_in_tabrivo),
     parseNavStack(settings.last_nav_stack) ?? [],
   );
-  return earlyRead("get_issues", firstPageArgs(String(project), level));
+  const counters = (columns: unknown) =>
+    (Array.isArray(columns) ? (columns as BoardColumn[]) : [])
+      .filter((column) => column.status_id !== null && column.status_id !== undefined)
+      .map((column) => earlyRead("get_issues", counterArgs(project, String(column.status_id), level)));
+  return [
+    earlyRead("get_issues", firstPageArgs(project, level)),
+    { ...earlyRead("get_columns", {}), then: counters },
+  ];
 }
 
 /** The root: every data-hook copy below shares one settings read and one client set-up. */
 export function AppShell() {
   return (
-    <StartupProvider ahead={boardFirstPage}>
+    <StartupProvider ahead={boardStartReads}>
       <ShellScreen />
     </StartupProvider>
   );
@@ -372,30 +382,36 @@ function ShellScreen() {
         )}
       </main>
 
-      <SettingsDialog
-        open={settingsOpen}
-        onOpenChange={setSettingsOpen}
-        onSave={saveSettings}
-        initialConfig={viewConfig}
-      />
-      <CreateIssueDialog
-        open={createDialog.open}
-        onOpenChange={(open) => setCreateDialog(open ? (d) => ({ ...d, open }) : CREATE_CLOSED)}
-        projectId={selectedProject?.id}
-        projects={projects}
-        onCreated={sync}
-        parentIssue={createDialog.parent}
-        lockProject={createDialog.lockProject}
-      />
-      <IssueDetailDialog
-        issueId={detailIssueId}
-        open={detailIssueId !== null}
-        onOpenChange={(open) => {
-          if (!open) setDetailIssueId(null);
-        }}
-        onStartTimer={(issue) => timer.startTimer(issue)}
-        onNavigate={setDetailIssueId}
-      />
+      <OnceOpened open={settingsOpen}>
+        <SettingsDialog
+          open={settingsOpen}
+          onOpenChange={setSettingsOpen}
+          onSave={saveSettings}
+          initialConfig={viewConfig}
+        />
+      </OnceOpened>
+      <OnceOpened open={createDialog.open}>
+        <CreateIssueDialog
+          open={createDialog.open}
+          onOpenChange={(open) => setCreateDialog(open ? (d) => ({ ...d, open }) : CREATE_CLOSED)}
+          projectId={selectedProject?.id}
+          projects={projects}
+          onCreated={sync}
+          parentIssue={createDialog.parent}
+          lockProject={createDialog.lockProject}
+        />
+      </OnceOpened>
+      <OnceOpened open={detailIssueId !== null}>
+        <IssueDetailDialog
+          issueId={detailIssueId}
+          open={detailIssueId !== null}
+          onOpenChange={(open) => {
+            if (!open) setDetailIssueId(null);
+          }}
+          onStartTimer={(issue) => timer.startTimer(issue)}
+          onNavigate={setDetailIssueId}
+        />
+      </OnceOpened>
       <TimerManager timer={timer} config={viewConfig} />
     </div>
   );

@@ -109,6 +109,11 @@ describe("a configured start", () => {
       fake.calls.filter((c) => c.cmd === "get_issues_velk" && !isCounter(c) && c.args.limit === 100),
     ).toHaveLength(1);
     expect(fake.calls.findIndex(isCounter)).toBeGreaterThan(firstPage);
+    // The columns and their counters follow it at once, and the board takes those replies too.
+    expect(cmds[3]).toBe("get_columns_velk");
+    expect(cmds.filter((c) => c === "get_columns_velk")).toHaveLength(1);
+    expect(fake.calls.filter(isCounter)).toHaveLength(COLUMNS.length);
+    expect(fake.calls.slice(4, 4 + COLUMNS.length).every(isCounter)).toBe(true);
     expect(cmds.indexOf("get_projects_velk")).toBeGreaterThan(firstPage);
     expect(cmds.filter((c) => c === "get_projects_velk")).toHaveLength(1);
     await waitFor(() =>
