@@ -61,7 +61,9 @@ export class Startup {
         if (url && apiKey) {
           await invoke("setup_redmine", { url, apiKey });
           this.ready = true;
-          this.sendEarly(this.ahead?.(this.settings) ?? []);
+          // A read that others follow is local and quick: the start-up waits for it, so what follows
+          // goes out before the page gets busy drawing the shell, and all replies come in one batch.
+          await this.sendEarly(this.ahead?.(this.settings) ?? []);
         }
       }
     } catch (error) {
@@ -90,7 +92,9 @@ export class Startup {
     return Date.now() - early.sentAt <= EARLY_READ_MS ? early.reply : null;
   }
 
-  private sendEarly(reads: EarlyRead[]): void {
+  /** Sends `reads`; resolves once every read they lead to has been sent. */
+  private async sendEarly(reads: EarlyRead[]): Promise<void> {
+    const following: Promise<void>[] = [];
     for (const read of reads) {
       const reply = read.send();
       // Nobody may come to take it; its failure is then nobody's to tell.
@@ -99,11 +103,14 @@ export class Startup {
       const next = read.then;
       // Registered before any copy can take the reply, so what follows is waiting when that copy asks.
       if (next)
-        reply.then(
-          (value) => this.sendEarly(next(value)),
-          () => {},
+        following.push(
+          reply.then(
+            (value) => this.sendEarly(next(value)),
+            () => {},
+          ),
         );
     }
+    await Promise.all(following);
   }
 
   noteSaved(saved: SettingsPatch): void {

@@ -385,7 +385,9 @@ describe("the start-up's early read", () => {
       },
     ]);
     const { result } = renderHook(() => useRedmine(), { wrapper: ahead });
-    await waitFor(() => expect(issuePages()).toHaveLength(1));
+    // The start-up ends only once what follows has gone out, so every reply can come in one batch.
+    await waitFor(() => expect(result.current.isRedmineReady).toBe(true));
+    expect(issuePages()).toHaveLength(1);
     expect(invoke.mock.calls.map(([cmd]) => cmd)).toEqual([
       "get_config_velk",
       "setup_redmine",
