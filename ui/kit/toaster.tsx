@@ -1,5 +1,5 @@
 import * as React from "react";
-import { Toaster as Sonner, toast, type ToasterProps } from "sonner";
+import { Toaster as Sonner, toast as sonnerToast, type ToasterProps } from "sonner";
 
 function currentTheme(): "light" | "dark" {
   return document.documentElement.classList.contains("dark") ? "dark" : "light";
@@ -16,11 +16,57 @@ function useHtmlTheme(): "light" | "dark" {
   return theme;
 }
 
+// The toast host is as costly to build as a column of cards, so the window's first drawing goes
+// without it: it is built once the page is idle, or at once for a toast that comes sooner (the
+// library hands a late host the toasts made before it).
+let hostWanted = false;
+const wakers = new Set<() => void>();
+function wantHost(): void {
+  if (hostWanted) return;
+  hostWanted = true;
+  for (const wake of wakers) wake();
+}
+
+function useHostWanted(): boolean {
+  const [wanted, setWanted] = React.useState(hostWanted);
+  React.useEffect(() => {
+    if (wanted) return;
+    const wake = () => setWanted(true);
+    wakers.add(wake);
+    if (hostWanted) wake();
+    const idle = window.requestIdleCallback
+      ? window.requestIdleCallback(wantHost, { timeout: 2000 })
+      : window.setTimeout(wantHost, 300);
+    return () => {
+      wakers.delete(wake);
+      if (window.cancelIdleCallback) window.cancelIdleCallback(idle);
+      else window.clearTimeout(idle);
+    };
+  }, [wanted]);
+  return wanted;
+}
+
 export function Toaster(props: ToasterProps) {
   const theme = useHtmlTheme();
-  return <Sonner theme={theme} className="toaster group" {...props} />;
+  const wanted = useHostWanted();
+  return wanted ? <Sonner theme={theme} className="toaster group" {...props} /> : null;
 }
 Toaster.displayName = "Toaster";
 
-export { toast };
+/** The library's `toast`, which also has the host built if it is not yet. */
+export const toast: typeof sonnerToast = new Proxy(sonnerToast, {
+  apply(target, _self, args: Parameters<typeof sonnerToast>) {
+    wantHost();
+    return target(...args);
+  },
+  get(target, key, receiver) {
+    const value: unknown = Reflect.get(target, key, receiver);
+    if (typeof value !== "function") return value;
+    return (...args: unknown[]) => {
+      wantHost();
+      return (value as (...a: unknown[]) => unknown).apply(target, args);
+    };
+  },
+});
+
 export type { ToasterProps };
