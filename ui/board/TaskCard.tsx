@@ -124,7 +124,12 @@ export function cardTexts(t: typeof translate): CardTexts {
  */
 export const CardTextsContext = createContext<CardTexts>(cardTexts(translate));
 
+// Cards make room at once when a card enters or leaves their list: the library's animation of that
+// measured them and repainted both columns on every crossing of a drag.
 const noLayoutAnimation = () => false;
+// The list is measured anew whenever its cards change; a watcher per card, set up on every drag
+// start, would only repeat that.
+const NO_RESIZE_WATCH = { disabled: true };
 
 function SortableTaskCard(props: TaskCardProps) {
   const { task } = props;
@@ -139,7 +144,12 @@ function SortableTaskCard(props: TaskCardProps) {
     transition,
     isDragging,
     active,
-  } = useSortable({ id: task.id, data: { type: "Task", task }, animateLayoutChanges: noLayoutAnimation });
+  } = useSortable({
+    id: task.id,
+    data: { type: "Task", task },
+    animateLayoutChanges: noLayoutAnimation,
+    resizeObserverConfig: NO_RESIZE_WATCH,
+  });
   const hints = useCardHints(active !== null);
   const style: CSSProperties = {
     transform: CSS.Translate.toString(transform),
