@@ -281,7 +281,12 @@ timeTest("the week view adds through the search and project filter and edits 1.1
     "the entry's duration",
     async () => (await dialog.getByLabel("Hours").inputValue()) === "01:06",
   );
-  expect.equal(await dialog.getByTestId("log-time-issue").innerText(), `#${target.id} - ${target.subject}`);
+  // The entry names its issue by number until the issue list has come.
+  await until(
+    "the entry's issue with its subject",
+    async () =>
+      (await dialog.getByTestId("log-time-issue").innerText()) === `#${target.id} - ${target.subject}`,
+  );
   await dialog.getByTestId("log-time-submit").click();
   await toast(page, "Time updated successfully").waitFor();
   expect.equal((await rest(`/time_entries/${edited.id}.json`)).time_entry.hours, 1.1);
