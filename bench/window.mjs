@@ -384,6 +384,10 @@ async function drag(session, env) {
       const cols = [...document.querySelectorAll("[data-testid=board-columns] > section")];
       const centre = (e) => { const r = e.getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + Math.min(r.height / 2, 40))]; };
       return cols.map((c) => [...c.querySelectorAll("[data-issue-id]")].slice(0, 3).map(centre));`);
+    if (!geometry[0]?.length) {
+      const shown = await session.script("return document.body.innerText.slice(0, 400)");
+      throw new Error(`no card to drag; the page shows: ${JSON.stringify(shown)}`);
+    }
     const [source] = geometry[0];
     const stops = geometry
       .slice(1)
