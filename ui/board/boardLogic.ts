@@ -40,9 +40,21 @@ export function firstPageArgs(project: string, level: Level) {
   return { projectId: project, parentId: level, limit: INITIAL_LIMIT, offset: 0 };
 }
 
-/** What the board asks for as the counter of the column bound to status `status`: one issue and the total. */
-export function counterArgs(project: string, status: string, level: Level) {
-  return { projectId: project, statusId: status, parentId: level, limit: 1, offset: 0 };
+/**
+ * The counter the board asks for of each column bound to a status: the status as text, and the
+ * arguments of that read (one issue, for its total).
+ */
+export function columnCounters(
+  columns: readonly Pick<ColumnLike, "status_id">[],
+  project: string,
+  level: Level,
+) {
+  return columns
+    .filter((column) => column.status_id !== null)
+    .map((column) => {
+      const status = String(column.status_id);
+      return { status, args: { projectId: project, statusId: status, parentId: level, limit: 1, offset: 0 } };
+    });
 }
 
 export function orderKey(projectId: number | string, level: Level): string {

@@ -1,6 +1,6 @@
 import { useCallback, useRef, useState } from "react";
 import type { UseRedmine } from "../data/useRedmine";
-import { counterArgs, type ColumnCounts, type Level } from "./boardLogic";
+import { columnCounters, type ColumnCounts, type Level } from "./boardLogic";
 import type { EditingColumn } from "./ColumnEditor";
 
 type ColumnsApi = Pick<UseRedmine, "getColumns" | "getIssues">;
@@ -38,12 +38,9 @@ export function useBoardColumns() {
           const columns = reply ?? [];
           setBoardColumns(columns);
           setEditingColumns(columns);
-          for (const column of columns) {
-            if (column.status_id === null) continue;
-            const key = String(column.status_id);
-            const { statusId, parentId, limit, offset } = counterArgs(project, key, level);
-            api.getIssues(project, statusId, parentId, limit, offset).then(
-              (r) => current() && r && setCounts((c) => ({ ...c, [key]: r.total_count })),
+          for (const { status, args } of columnCounters(columns, project, level)) {
+            api.getIssues(args.projectId, args.statusId, args.parentId, args.limit, args.offset).then(
+              (r) => current() && r && setCounts((c) => ({ ...c, [status]: r.total_count })),
               () => {},
             );
           }

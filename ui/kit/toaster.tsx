@@ -20,28 +20,25 @@ function useHtmlTheme(): "light" | "dark" {
 // without it: it is built once the page is idle, or at once for a toast that comes sooner (the
 // library hands a late host the toasts made before it).
 let hostWanted = false;
-const wakers = new Set<() => void>();
+const listeners = new Set<() => void>();
 function wantHost(): void {
   if (hostWanted) return;
   hostWanted = true;
-  for (const wake of wakers) wake();
+  for (const listener of listeners) listener();
+}
+function subscribe(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
 }
 
 function useHostWanted(): boolean {
-  const [wanted, setWanted] = React.useState(hostWanted);
+  const wanted = React.useSyncExternalStore(subscribe, () => hostWanted);
   React.useEffect(() => {
     if (wanted) return;
-    const wake = () => setWanted(true);
-    wakers.add(wake);
-    if (hostWanted) wake();
     const idle = window.requestIdleCallback
       ? window.requestIdleCallback(wantHost, { timeout: 2000 })
       : window.setTimeout(wantHost, 300);
-    return () => {
-      wakers.delete(wake);
-      if (window.cancelIdleCallback) window.cancelIdleCallback(idle);
-      else window.clearTimeout(idle);
-    };
+    return () => (window.cancelIdleCallback ? window.cancelIdleCallback(idle) : window.clearTimeout(idle));
   }, [wanted]);
   return wanted;
 }

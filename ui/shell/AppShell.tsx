@@ -3,7 +3,7 @@ import { motion } from "framer-motion";
 import { Loader2, Plus, RefreshCw, Settings as SettingsIcon } from "lucide-react";
 import { AnalyticsView } from "../analytics";
 import { BoardView } from "../board/BoardView";
-import { counterArgs, firstPageArgs, levelValue } from "../board/boardLogic";
+import { columnCounters, firstPageArgs, levelValue } from "../board/boardLogic";
 import {
   StartupProvider,
   earlyRead,
@@ -61,7 +61,7 @@ function applyStartSettings(config: Settings, currentLanguage: string): void {
  * is set up: Redmine then answers while the shell draws itself, the board takes the replies when it
  * asks, and its first page of cards is drawn with the counters in one go.
  */
-export function boardStartReads(settings: Settings): EarlyRead[] {
+function boardStartReads(settings: Settings): EarlyRead[] {
   const stored = settings.last_project_id;
   if (stored === null || stored === undefined) return [];
   const project = String(stored);
@@ -70,9 +70,9 @@ export function boardStartReads(settings: Settings): EarlyRead[] {
     parseNavStack(settings.last_nav_stack) ?? [],
   );
   const counters = (columns: unknown) =>
-    (Array.isArray(columns) ? (columns as BoardColumn[]) : [])
-      .filter((column) => column.status_id !== null && column.status_id !== undefined)
-      .map((column) => earlyRead("get_issues", counterArgs(project, String(column.status_id), level)));
+    columnCounters(Array.isArray(columns) ? (columns as BoardColumn[]) : [], project, level).map(({ args }) =>
+      earlyRead("get_issues", args),
+    );
   return [
     earlyRead("get_issues", firstPageArgs(project, level)),
     { ...earlyRead("get_columns", {}), then: counters },
