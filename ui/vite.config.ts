@@ -7,6 +7,8 @@ export default defineConfig({
   plugins: [react(), tailwindcss()],
   clearScreen: false,
   server: { port: 1420, strictPort: true, host: "127.0.0.1" },
+  // package.json's "sideEffects": nothing of ours runs on import but the catalogue and the style
+  // sheets, so a module that only lazily loaded parts use stays out of the window's first script.
   build: {
     outDir: "dist",
     emptyOutDir: true,

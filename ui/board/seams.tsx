@@ -1,8 +1,14 @@
 // Dialogs the board and its cards mount that are built separately. Each keeps the props the
-// real component takes, so replacing one is a change of import here and nothing else.
+// real component takes. The issue and time dialogs load their code the first time they are drawn.
+import { lazyPart } from "../kit";
 
-export { IssueDetailDialog } from "../issues/IssueDetailDialog";
+export const IssueDetailDialog = lazyPart(() =>
+  import("../issues/IssueDetailDialog").then((module) => module.IssueDetailDialog),
+);
 
 export { ConfirmDialog, type ConfirmDialogProps } from "../issues/ConfirmDialog";
 
-export { LogTimeDialog, type LogTimeDialogProps } from "../time/LogTimeDialog";
+export const LogTimeDialog = lazyPart(() =>
+  import("../time/LogTimeDialog").then((module) => module.LogTimeDialog),
+);
+export type { LogTimeDialogProps } from "../time/LogTimeDialog";

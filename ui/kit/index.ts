@@ -6,6 +6,7 @@
  * - `Button`, `buttonVariants`; `Badge`, `badgeVariants`
  * - `Card`, `CardHeader`, `CardTitle`, `CardDescription`, `CardContent`
  * - `LoadFailed`: a failed load's alert with a retry button
+ * - `OnceOpened`: a dialog built the first time it opens; `lazyPart(load, fallback)`: a part whose code loads when first drawn
  * - `Progress`, `Skeleton`, `Input`, `Textarea`, `SearchInput` (magnifier, spinner, clear button), `Label`, `Checkbox`, `ScrollArea`, `ScrollBar`
  * - `DropdownMenu`, `DropdownMenuTrigger`, `DropdownMenuContent`, `DropdownMenuItem`, `DropdownMenuLabel`,
  *   `DropdownMenuSeparator`, `DropdownMenuGroup`
@@ -35,6 +36,7 @@ export { Input, Textarea } from "./input";
 export { SearchInput, type SearchInputProps } from "./search-input";
 export { LoadFailed, type LoadFailedProps } from "./load-failed";
 export { OnceOpened } from "./once-opened";
+export { lazyPart } from "./lazy-part";
 export {
   useSortableAccessibility,
   useSortableRole,

@@ -264,7 +264,8 @@ describe("global search", () => {
     expect(hit).toHaveTextContent("#12");
     expect(hit).toHaveTextContent("Bug #12: Login fails");
     await user.click(hit);
-    expect(seen.detail).toMatchObject({ issueId: 12, open: true });
+    // The dialog's code arrives a moment after it is first opened.
+    await vi.waitFor(() => expect(seen.detail).toMatchObject({ issueId: 12, open: true }));
     expect(field).toHaveValue("");
     act(() => seen.detail!.onOpenChange(false));
     expect(seen.detail).toMatchObject({ issueId: null, open: false });

@@ -18,7 +18,6 @@ import {
 } from "../data/useRedmine";
 import { changeLanguage, useTranslation } from "../i18n";
 import { Button, OnceOpened, Toaster, applyFontSize, applyTheme, toast } from "../kit";
-import { SettingsDialog } from "../settings/SettingsDialog";
 import { GlobalSearch } from "./GlobalSearch";
 import { MainTabs, type TabId } from "./MainTabs";
 import { parseNavStack, type NavEntry } from "./navStack";
@@ -33,10 +32,17 @@ import {
   writeStoredList,
 } from "./projectPicker";
 import { ProjectPicker } from "./ProjectPicker";
-import { CreateIssueDialog } from "../issues/CreateIssueDialog";
 import { useViewSettings } from "./viewSettings";
-import { IssueDetailDialog } from "../issues/IssueDetailDialog";
-import { ProjectsExplorer, TimerManager, WeekView, useTimers, type TimerTask } from "./seams";
+import {
+  CreateIssueDialog,
+  IssueDetailDialog,
+  ProjectsExplorer,
+  SettingsDialog,
+  TimerManager,
+  WeekView,
+  useTimers,
+  type TimerTask,
+} from "./seams";
 
 const SEARCH_DELAY_MS = 500;
 const REMEMBER_DELAY_MS = 1000;

@@ -137,6 +137,8 @@ describe("a configured start", () => {
     fake.calls.length = 0;
     await user.click(screen.getByRole("tab", { name: /Proyectos/ }));
     await screen.findByTestId("view-projects");
+    // The explorer's code arrives a moment after its tab; it reads the trackers once drawn.
+    await waitFor(() => expect(fake.calls.map((c) => c.cmd)).toContain("get_trackers_velk"));
     await user.click(screen.getByRole("tab", { name: /Tablero/ }));
     await waitFor(() => expect(fake.calls.filter(isCounter)).toHaveLength(COLUMNS.length));
     const cmds = fake.calls.map((c) => c.cmd);
