@@ -14,6 +14,8 @@ const shots = process.env.TABRIVO_SHOTS ?? join(repoRoot, "ui", "e2e", "screensh
 mkdirSync(shots, { recursive: true });
 const DESIGN = 8;
 const DEVELOPMENT = 9;
+// Where the bulk week goes: past every month the other tests look at.
+const WEEKS_AHEAD = 20;
 const BOUND = [
   { id: "col_todo", title: "To do", status_id: 1 },
   { id: "col_progress", title: "In progress", status_id: 2 },
@@ -395,8 +397,9 @@ timeTest(
 timeTest(
   "a week of 250 entries is seen whole by the view and by get_time_entries_velk",
   async () => {
-    // Four weeks ahead holds no seeded entries.
-    const monday = addDays(mondayOf(new Date()), 28);
+    // No seeded entry is that far ahead, and no other test's month or week reaches it: the analytics
+    // test, running beside this one, checks next month's sums against the server's.
+    const monday = addDays(mondayOf(new Date()), 7 * WEEKS_AHEAD);
     const issue = (await rest(`/issues.json?project_id=${DEMO}&limit=1&status_id=*`)).issues[0];
     for (let i = 0; i < 250; i++) {
       await logEntry({
@@ -416,7 +419,7 @@ timeTest(
     expect.equal(new Set(reply.map((e) => e.id)).size, 250);
     const { page } = app;
     await openWeek(page);
-    for (let i = 0; i < 4; i++) await page.getByTestId("week-next").click();
+    for (let i = 0; i < WEEKS_AHEAD; i++) await page.getByTestId("week-next").click();
     await waitForCount(page, 250);
     expect.equal(await page.getByTestId("week-total").innerText(), "125h");
     await app.close();
