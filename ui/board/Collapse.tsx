@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import { AnimatePresence, motion } from "framer-motion";
 import { cn } from "../kit";
 
@@ -13,10 +13,18 @@ export interface CollapseProps {
   "data-testid"?: string;
 }
 
-/** A block that folds open and shut; it is not mounted while shut. */
+/**
+ * A block that folds open and shut; it is not mounted while shut. Until it first opens nothing is
+ * mounted at all: every card holds one, and most are never opened.
+ */
 export function Collapse({ open, className, children, ...rest }: CollapseProps) {
+  const [openAtMount] = useState(open);
+  const [used, setUsed] = useState(open);
+  if (open && !used) setUsed(true);
+  if (!used) return null;
   return (
-    <AnimatePresence initial={false}>
+    // Opened after mount, the block folds open as it would have with the presence already there.
+    <AnimatePresence initial={!openAtMount}>
       {open && (
         <motion.div
           initial={HIDDEN}
