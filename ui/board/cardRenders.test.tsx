@@ -4,7 +4,7 @@
 // re-rendering with every move again.
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { BoardColumn, Issue } from "../data/types";
+import type { BoardColumn, Issue, NavEntry } from "../data/types";
 import { baseSettings, installDomShims } from "../shell/testing/fakeNative";
 import { BARE_ISSUE } from "./boardLogic";
 
@@ -170,6 +170,44 @@ describe("a drag across columns", () => {
     expect(counts.renders.get("CardFace") ?? 0).toBeLessThanOrEqual(6);
     // Only the two columns whose cards changed draw again; their drop areas alone follow the targets.
     expect(counts.renders.get("BoardColumnView") ?? 0).toBeLessThanOrEqual(2);
+  });
+});
+
+describe("a board drawn again", () => {
+  it("with nothing changed for the cards, renders none of them", async () => {
+    fake.columns = [1, 2].map((s, i) => ({ id: `c${s}`, title: `C${s}`, status_id: s, display_order: i }));
+    fake.issues = Array.from({ length: 10 }, (_, i) => ({
+      ...BARE_ISSUE,
+      id: i + 1,
+      subject: `Issue ${i + 1}`,
+      status: { id: 1 + (i % 2), name: null },
+    }));
+    // What the shell hands its board keeps its identity between the shell's renders.
+    const navStack: NavEntry[] = [];
+    const ignore = () => {};
+    const board = () => (
+      <BoardView
+        projectId={1}
+        onCreateSubtask={ignore}
+        onCreateTask={ignore}
+        refreshKey={0}
+        navStack={navStack}
+        setNavStack={ignore}
+      />
+    );
+    const { rerender } = render(board());
+    await waitFor(() =>
+      expect(within(screen.getByTestId("column-c2")).getAllByTestId("task-card")).toHaveLength(5),
+    );
+    await act(async () => {
+      await new Promise((resolve) => setTimeout(resolve, 300));
+    });
+    counts.renders.clear();
+    // The shell draws its board again whenever its own state changes, a settings save say.
+    rerender(board());
+    expect(counts.renders.get("BoardView")).toBe(1);
+    expect(counts.renders.get("SortableTaskCard") ?? 0).toBe(0);
+    expect(counts.renders.get("ColumnDropArea") ?? 0).toBe(0);
   });
 });
 

@@ -9,12 +9,13 @@ import {
 } from "@dnd-kit/core";
 import { sortableKeyboardCoordinates } from "@dnd-kit/sortable";
 
+// The sensors' options keep their identity: new ones would give the drag context new activators on
+// every render of the board, and every card would render again with it.
+const POINTER_OPTIONS = { activationConstraint: { distance: 5 } };
+
 /** Pointer drags start after a few pixels, so a click stays a click; the keyboard moves sortables. */
 export function useDragSensors() {
-  return useSensors(
-    useSensor(PointerSensor, { activationConstraint: { distance: 5 } }),
-    useSensor(KeyboardSensor, { coordinateGetter: columnKeyboardCoordinates }),
-  );
+  return useSensors(useSensor(PointerSensor, POINTER_OPTIONS), useSensor(KeyboardSensor, KEYBOARD_OPTIONS));
 }
 
 /**
@@ -45,6 +46,8 @@ export const columnKeyboardCoordinates: KeyboardCoordinateGetter = (event, args)
   event.preventDefault();
   return { x: best.left + (best.width - collisionRect.width) / 2, y: best.top };
 };
+
+const KEYBOARD_OPTIONS = { coordinateGetter: columnKeyboardCoordinates };
 
 /**
  * The closest-corners rule, column first: the nearest column, then the nearest of that column and its
