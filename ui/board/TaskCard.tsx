@@ -253,7 +253,8 @@ const CardFace = memo(function CardFace({
       <div className="flex items-start gap-2">
         <div className="min-w-0 flex-1">
           <div className="mb-1 flex flex-wrap items-center gap-1.5">
-            <span className="font-mono text-xs text-muted-foreground">#{task.id}</span>
+            {/* Darker than the muted grey, which falls short of 4.5:1 on a due-soon card's orange. */}
+            <span className="font-mono text-xs text-foreground/70">#{task.id}</span>
             {dueSoon && (
               <LazyTooltip on={hints} content={texts.dueSoon} svg>
                 <AlarmClock className="size-3.5 animate-pulse-brief text-orange-500" data-testid="due-soon" />

@@ -4,7 +4,7 @@
 // finding other than contrast that the product's own colours decide (printed, listed below). And a
 // card moved by keyboard alone, against a scripted Redmine of ours.
 import { axeReport, printAxe, seriousFindings } from "./axe.mjs";
-import { expect, sandboxTest, startApp, startConnectedApp, test, until } from "./harness.mjs";
+import { expect, sandbox, sandboxTest, startApp, startConnectedApp, test, until } from "./harness.mjs";
 import { scriptedRedmine } from "./scriptedRedmine.mjs";
 
 const COLUMNS = [
@@ -33,14 +33,34 @@ async function settled(page) {
   });
 }
 
+/** Puts one open issue's due date on today, so the board shows a card that is due soon. */
+async function dueToday() {
+  const call = (path, init = {}) =>
+    fetch(new URL(path, sandbox.url), {
+      ...init,
+      headers: { "X-Redmine-API-Key": sandbox.adminKey, "Content-Type": "application/json" },
+    });
+  const { issues } = await (await call("/issues.json?status_id=1&limit=1&sort=id")).json();
+  const now = new Date();
+  const pad = (n) => String(n).padStart(2, "0");
+  const today = `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`;
+  const reply = await call(`/issues/${issues[0].id}.json`, {
+    method: "PUT",
+    body: JSON.stringify({ issue: { due_date: today } }),
+  });
+  expect.ok(reply.ok, `due date set (${reply.status})`);
+}
+
 sandboxTest(
   "the main screens have no critical or serious accessibility findings",
   async () => {
+    await dueToday();
     const app = await startConnectedApp({
       prepare: (a) => a.invoke("save_columns_velk", { columns: COLUMNS }),
     });
     const { page } = app;
     await page.locator("[data-issue-id]").first().waitFor({ timeout: 20_000 });
+    await page.getByTestId("due-soon").first().waitFor();
     const failures = [];
     const check = async (screen, options) => {
       await settled(page);
@@ -83,7 +103,7 @@ sandboxTest(
     await app.close();
     expect.equal(failures, [], "critical and serious findings");
   },
-  { timeout: 120_000 },
+  { timeout: 120_000, reset: "around" },
 );
 
 const focusedIssueId = (page) =>
