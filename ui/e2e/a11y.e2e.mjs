@@ -33,22 +33,27 @@ async function settled(page) {
   });
 }
 
-/** Puts one open issue's due date on today, so the board shows a card that is due soon. */
+/** Puts open issues' due dates on today, so the board shows cards that are due soon. */
 async function dueToday() {
   const call = (path, init = {}) =>
     fetch(new URL(path, sandbox.url), {
       ...init,
       headers: { "X-Redmine-API-Key": sandbox.adminKey, "Content-Type": "application/json" },
     });
-  const { issues } = await (await call("/issues.json?status_id=1&limit=1&sort=id")).json();
+  const { issues } = await (await call("/issues.json?status_id=open&limit=100")).json();
   const now = new Date();
   const pad = (n) => String(n).padStart(2, "0");
   const today = `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`;
-  const reply = await call(`/issues/${issues[0].id}.json`, {
-    method: "PUT",
-    body: JSON.stringify({ issue: { due_date: today } }),
-  });
-  expect.ok(reply.ok, `due date set (${reply.status})`);
+  let set = 0;
+  for (const issue of issues) {
+    // Redmine refuses some (a parent's dates follow its children, a start date after today).
+    const reply = await call(`/issues/${issue.id}.json`, {
+      method: "PUT",
+      body: JSON.stringify({ issue: { due_date: today } }),
+    });
+    if (reply.ok) set += 1;
+  }
+  expect.ok(set > 0, "some issue is due today");
 }
 
 sandboxTest(
