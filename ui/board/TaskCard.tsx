@@ -247,7 +247,7 @@ const CardFace = memo(function CardFace({
         <span
           aria-hidden
           className="absolute top-0 bottom-0 left-0 w-1 md:w-1.5"
-          style={{ backgroundColor: isTimerActive ? "#22c55e" : style.color }}
+          style={{ backgroundColor: isTimerActive ? "#22c55e" : style.accent }}
         />
       )}
       <div className="flex items-start gap-2">
@@ -262,7 +262,7 @@ const CardFace = memo(function CardFace({
             )}
             <span
               className="rounded-md border px-1.5 py-0.5 text-[10px] font-semibold"
-              style={style}
+              style={style.badge}
               data-testid="priority-badge"
             >
               {task.priority?.name || texts.normal}

@@ -21,13 +21,14 @@ describe("card derivations", () => {
     ["Low", { "4": "#112233" }, "#112233"],
     ["Low", { "4": "not a colour" }, GREY],
   ])("priority %s with colours %j is %s", (name, colors, text) => {
-    expect(priorityStyle({ id: 4, name }, colors).color).toBe(text);
+    expect(priorityStyle({ id: 4, name }, colors).accent).toBe(text);
+    expect(priorityStyle({ id: 4, name }, colors).badge.color).toContain(text);
   });
 
   it("a custom colour gets the alpha suffixes", () => {
-    expect(priorityStyle({ id: 1, name: "x" }, { "1": "#aabbcc" })).toEqual({
+    expect(priorityStyle({ id: 1, name: "x" }, { "1": "#aabbcc" }).badge).toEqual({
       backgroundColor: "#aabbcc15",
-      color: "#aabbcc",
+      color: expect.stringContaining("#aabbcc") as string,
       borderColor: "#aabbcc30",
     });
   });

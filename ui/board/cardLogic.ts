@@ -1,44 +1,39 @@
 // What a card derives from its issue: the priority colours, the due-soon mark, progress and the browser URL.
 import type { PriorityColors } from "../data/types";
+import { badgeText, colourBadge, DEFAULT_BADGE, storedColour, type BadgeStyle } from "../kit/priority-colour";
 
+/** A card's priority colours: its badge, and the solid colour of the stripe along its edge. */
 export interface PriorityStyle {
-  backgroundColor: string;
-  color: string;
-  borderColor: string;
+  badge: BadgeStyle;
+  accent: string;
 }
 
-const RED: PriorityStyle = {
-  backgroundColor: "rgba(239, 68, 68, 0.10)",
-  color: "#ef4444",
-  borderColor: "rgba(239, 68, 68, 0.2)",
-};
-const GREY: PriorityStyle = {
-  backgroundColor: "rgba(100, 116, 139, 0.10)",
-  color: "#64748b",
-  borderColor: "rgba(100, 116, 139, 0.2)",
-};
-const BLUE: PriorityStyle = {
-  backgroundColor: "rgba(59, 130, 246, 0.10)",
-  color: "#3b82f6",
-  borderColor: "rgba(59, 130, 246, 0.2)",
-};
+const RED = "#ef4444";
+const GREY = "#64748b";
+const BLUE = "#3b82f6";
+const washed = (hex: string, r: number, g: number, b: number): PriorityStyle => ({
+  badge: {
+    backgroundColor: `rgba(${r}, ${g}, ${b}, 0.10)`,
+    color: badgeText(hex),
+    borderColor: `rgba(${r}, ${g}, ${b}, 0.2)`,
+  },
+  accent: hex,
+});
+const BY_NAME = { high: washed(RED, 239, 68, 68), low: washed(GREY, 100, 116, 139) };
 
 const HIGH_WORDS = ["urgente", "inmediata", "high", "alta", "crítica", "critical"];
 const LOW_WORDS = ["baja", "low"];
-const HEX_COLOUR = /^#[0-9a-fA-F]{6}$/;
 
 export function priorityStyle(
   priority: { id: number; name: string | null } | null | undefined,
   colors: PriorityColors | null | undefined,
 ): PriorityStyle {
-  const custom = priority ? colors?.[String(priority.id)] : undefined;
-  if (custom && HEX_COLOUR.test(custom)) {
-    return { backgroundColor: `${custom}15`, color: custom, borderColor: `${custom}30` };
-  }
+  const stored = storedColour(colors, priority?.id);
+  if (stored) return { badge: colourBadge(stored), accent: stored };
   const name = (priority?.name ?? "").toLowerCase();
-  if (HIGH_WORDS.some((word) => name.includes(word))) return RED;
-  if (LOW_WORDS.some((word) => name.includes(word))) return GREY;
-  return BLUE;
+  if (HIGH_WORDS.some((word) => name.includes(word))) return BY_NAME.high;
+  if (LOW_WORDS.some((word) => name.includes(word))) return BY_NAME.low;
+  return { badge: DEFAULT_BADGE, accent: BLUE };
 }
 
 const localDay = (date: Date) => date.getFullYear() * 10000 + (date.getMonth() + 1) * 100 + date.getDate();

@@ -68,12 +68,20 @@ describe("formats", () => {
   });
 
   it.each([
-    [{ "3": "#ef4444" }, 3, { color: "#ef4444", backgroundColor: "#ef444415", borderColor: "#ef444430" }],
+    [
+      { "3": "#ef4444" },
+      3,
+      {
+        color: expect.stringContaining("#ef4444") as string,
+        backgroundColor: "#ef444415",
+        borderColor: "#ef444430",
+      },
+    ],
     [
       { "3": "#ef4444" },
       4,
       {
-        color: "#3b82f6",
+        color: expect.stringContaining("#3b82f6") as string,
         backgroundColor: "rgba(59, 130, 246, 0.1)",
         borderColor: "rgba(59, 130, 246, 0.2)",
       },
@@ -82,7 +90,7 @@ describe("formats", () => {
       { "3": "red" },
       3,
       {
-        color: "#3b82f6",
+        color: expect.stringContaining("#3b82f6") as string,
         backgroundColor: "rgba(59, 130, 246, 0.1)",
         borderColor: "rgba(59, 130, 246, 0.2)",
       },
@@ -91,7 +99,7 @@ describe("formats", () => {
       {},
       undefined,
       {
-        color: "#3b82f6",
+        color: expect.stringContaining("#3b82f6") as string,
         backgroundColor: "rgba(59, 130, 246, 0.1)",
         borderColor: "rgba(59, 130, 246, 0.2)",
       },

@@ -1,6 +1,7 @@
 // What the issue dialog computes from the records it shows.
 import { format, type Locale } from "date-fns";
 import type { Issue, IssuePage, PriorityColors } from "../data/useRedmine";
+import { colourBadge, DEFAULT_BADGE, storedColour, type BadgeStyle } from "../kit/priority-colour";
 
 export type AttachmentKind = "image" | "document" | "file";
 
@@ -17,23 +18,10 @@ export function attachmentKind(filename: string): AttachmentKind {
   return "file";
 }
 
-export interface BadgeStyle {
-  color: string;
-  backgroundColor: string;
-  borderColor: string;
-}
-
-const DEFAULT_BADGE: BadgeStyle = {
-  color: "#3b82f6",
-  backgroundColor: "rgba(59, 130, 246, 0.1)",
-  borderColor: "rgba(59, 130, 246, 0.2)",
-};
-
 /** The priority badge's colours: the stored colour for that priority, else the default blue. */
 export function priorityBadgeStyle(colors: PriorityColors, priorityId: number | undefined): BadgeStyle {
-  const stored = priorityId === undefined ? undefined : colors[String(priorityId)];
-  if (!stored || !/^#[0-9a-fA-F]{6}$/.test(stored)) return DEFAULT_BADGE;
-  return { color: stored, backgroundColor: `${stored}15`, borderColor: `${stored}30` };
+  const stored = storedColour(colors, priorityId);
+  return stored ? colourBadge(stored) : DEFAULT_BADGE;
 }
 
 /** Hours with two decimals and "h"; a missing value reads "0h". */
