@@ -1,8 +1,7 @@
 // axe-core on the main screens against the sandbox Redmine: the shell (header and tabs), the project
 // picker, the settings dialog, the projects explorer, the loaded board, its filters and the column
 // editor, with counts per impact printed for each. Every screen fails on any critical or serious
-// finding other than contrast that the product's own colours decide (printed, listed below). And a
-// card moved by keyboard alone, against a scripted Redmine of ours.
+// finding. And a card moved by keyboard alone, against a scripted Redmine of ours.
 import { axeReport, printAxe, seriousFindings } from "./axe.mjs";
 import { expect, sandbox, sandboxTest, startApp, startConnectedApp, test, until } from "./harness.mjs";
 import { scriptedRedmine } from "./scriptedRedmine.mjs";
@@ -13,13 +12,6 @@ const COLUMNS = [
   { id: "col_review", title: "Review", status_id: 4 },
   { id: "col_done", title: "Done", status_id: 3 },
 ];
-// Contrast the product's own colours decide, which the pages cannot change:
-// - the priority badges draw the priority's colour as text over a light wash of the same colour;
-// - the tab bar is muted text (#64748b) on the muted background (#f1f5f9).
-const FORCED_PAIRS = ["#64748b on #f1f5f9"];
-const ALLOW = {
-  allowContrast: (c) => c.testid === "priority-badge" || FORCED_PAIRS.includes(`${c.fg} on ${c.bg}`),
-};
 
 /**
  * Dialogs, menus and the tab's view ease in; colours read while they fade are not the ones the user
@@ -71,7 +63,7 @@ sandboxTest(
       await settled(page);
       const report = await axeReport(page, options);
       printAxe(screen, report);
-      for (const f of seriousFindings(report, ALLOW)) failures.push(`${screen}: ${f}`);
+      for (const f of seriousFindings(report)) failures.push(`${screen}: ${f}`);
     };
 
     await check("shell", { include: "body", exclude: '[role="tabpanel"]' });
@@ -99,6 +91,12 @@ sandboxTest(
     await check("settings dialog", { include: '[data-testid="settings-dialog"]' });
     await page.keyboard.press("Escape");
     await page.getByTestId("settings-dialog").waitFor({ state: "detached" });
+
+    // The dark theme is only a class on the html element.
+    await page.evaluate(() => document.documentElement.classList.add("dark"));
+    await check("shell, dark", { include: "body", exclude: '[role="tabpanel"]' });
+    await check("board, dark", { include: '[role="tabpanel"]' });
+    await page.evaluate(() => document.documentElement.classList.remove("dark"));
 
     await page.getByRole("tab", { name: "Proyectos" }).click();
     await page.getByTestId("view-projects").waitFor();

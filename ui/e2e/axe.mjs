@@ -79,18 +79,13 @@ function contrastPairs(contrasts) {
   return pairs;
 }
 
-/**
- * The critical and serious rules of a report, except the rule ids in `allow`, as "id ×count". With
- * `allowContrast` (a test of one contrast finding), the contrast findings it passes are left out.
- */
-export function seriousFindings(report, { allow = [], allowContrast } = {}) {
+/** The critical and serious rules of a report, except the rule ids in `allow`, as "id ×count". */
+export function seriousFindings(report, { allow = [] } = {}) {
   return report.rules
     .filter((r) => (r.impact === "critical" || r.impact === "serious") && !allow.includes(r.id))
     .map((r) => {
-      const left = allowContrast ? r.contrasts.filter((c) => !allowContrast(c)) : r.contrasts;
-      const count = r.id === "color-contrast" ? left.length : r.count;
-      const pairs = r.id === "color-contrast" ? ` (${[...contrastPairs(left).keys()].join(", ")})` : "";
-      return count === 0 ? null : `${r.id} ×${count}${pairs}`;
-    })
-    .filter((line) => line !== null);
+      const pairs =
+        r.id === "color-contrast" ? ` (${[...contrastPairs(r.contrasts).keys()].join(", ")})` : "";
+      return `${r.id} ×${r.count}${pairs}`;
+    });
 }

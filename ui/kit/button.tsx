@@ -14,7 +14,10 @@ export const buttonVariants = cva(
   {
     variants: {
       variant: {
-        default: "bg-primary text-primary-foreground shadow hover:bg-primary/90",
+        // The dark theme's primary blue is bright for text on the page; under white text a fill takes
+        // the deeper light-theme shade, which reads at 5:1.
+        default:
+          "bg-primary text-primary-foreground shadow hover:bg-primary/90 dark:bg-blue-600 dark:hover:bg-blue-600/90",
         destructive: "bg-destructive text-destructive-foreground shadow-sm hover:bg-destructive/90",
         outline: "border border-input bg-background shadow-sm hover:bg-accent hover:text-accent-foreground",
         secondary: "bg-secondary text-secondary-foreground shadow-sm hover:bg-secondary/80",
