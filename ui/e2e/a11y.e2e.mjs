@@ -3,7 +3,7 @@
 // editor, with counts per impact printed for each. Every screen fails on any critical or serious
 // finding. And a card moved by keyboard alone, against a scripted Redmine of ours.
 import { axeReport, printAxe, seriousFindings } from "./axe.mjs";
-import { expect, sandbox, sandboxTest, startApp, startConnectedApp, test, until } from "./harness.mjs";
+import { expect, isoDay, rest, sandboxTest, startApp, startConnectedApp, test, until } from "./harness.mjs";
 import { scriptedRedmine } from "./scriptedRedmine.mjs";
 
 const COLUMNS = [
@@ -27,23 +27,19 @@ async function settled(page) {
 
 /** Puts open issues' due dates on today, so the board shows cards that are due soon. */
 async function dueToday() {
-  const call = (path, init = {}) =>
-    fetch(new URL(path, sandbox.url), {
-      ...init,
-      headers: { "X-Redmine-API-Key": sandbox.adminKey, "Content-Type": "application/json" },
-    });
-  const { issues } = await (await call("/issues.json?status_id=open&limit=100")).json();
-  const now = new Date();
-  const pad = (n) => String(n).padStart(2, "0");
-  const today = `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`;
+  const { issues } = await rest("/issues.json?status_id=open&limit=100");
+  const today = isoDay(new Date());
   let set = 0;
   for (const issue of issues) {
     // Redmine refuses some (a parent's dates follow its children, a start date after today).
-    const reply = await call(`/issues/${issue.id}.json`, {
+    const moved = await rest(`/issues/${issue.id}.json`, {
       method: "PUT",
       body: JSON.stringify({ issue: { due_date: today } }),
-    });
-    if (reply.ok) set += 1;
+    }).then(
+      () => true,
+      () => false,
+    );
+    if (moved) set += 1;
   }
   expect.ok(set > 0, "some issue is due today");
 }

@@ -8,9 +8,10 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import {
   expect,
+  isoDay,
   launchChromium,
   repoRoot,
-  sandbox,
+  rest,
   sandboxTest,
   shimPath,
   startConnectedApp,
@@ -22,15 +23,6 @@ const shots = join(repoRoot, "ui", "test-results", "analytics");
 mkdirSync(shots, { recursive: true });
 
 // --- REST side ---
-async function rest(path, init = {}) {
-  const res = await fetch(`${sandbox.url}${path}`, {
-    ...init,
-    headers: { "X-Redmine-API-Key": sandbox.adminKey, "Content-Type": "application/json" },
-  });
-  if (!res.ok) throw new Error(`${init.method ?? "GET"} ${path}: ${res.status}`);
-  return res.status === 204 ? null : res.json();
-}
-
 /** Every entry of the admin in the range, over as many pages as it takes. */
 async function restEntries(from, to) {
   const all = [];
@@ -46,7 +38,6 @@ async function restEntries(from, to) {
 
 const tenth = (n) => n.toFixed(1);
 const pad = (n) => String(n).padStart(2, "0");
-const isoDay = (d) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
 
 /** What the view should show for a range, summed independently of the front-end's code. */
 function expectedFigures(entries, firstDay, dayCount) {

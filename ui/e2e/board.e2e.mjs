@@ -5,7 +5,7 @@
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { expect, repoRoot, sandboxTest, startApp, until as untilFor } from "./harness.mjs";
+import { expect, repoRoot, rest, sandboxTest, startApp, until as untilFor } from "./harness.mjs";
 
 const URL_ = process.env.TABRIVO_REDMINE_URL;
 const ADMIN_KEY = process.env.TABRIVO_REDMINE_ADMIN_KEY;
@@ -24,17 +24,6 @@ const BOUND = [
 
 // Every board test starts from the seeded data and may take a while on a loaded machine.
 const boardTest = (name, fn, timeout = 120_000) => sandboxTest(name, fn, { reset: "before", timeout });
-
-async function rest(path, options = {}) {
-  const res = await fetch(URL_ + path, {
-    ...options,
-    headers: { "X-Redmine-API-Key": ADMIN_KEY, "Content-Type": "application/json", ...options.headers },
-    signal: AbortSignal.timeout(15_000),
-  });
-  if (!res.ok) throw new Error(`${options.method ?? "GET"} ${path}: ${res.status}`);
-  const text = await res.text();
-  return text ? JSON.parse(text) : null;
-}
 
 const issuesOf = (query) => rest(`/issues.json?project_id=${DEMO}&${query}`);
 

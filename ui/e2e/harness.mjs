@@ -272,6 +272,26 @@ export const sandbox = {
   userKey: process.env.TABRIVO_REDMINE_USER_KEY,
 };
 
+/**
+ * A REST call to the sandbox as its admin: resolves with the reply's JSON (null for an empty body,
+ * or for a 404 with `allow404`), throws on any other failure.
+ */
+export async function rest(path, { allow404, headers, ...init } = {}) {
+  const res = await fetch(sandbox.url + path, {
+    ...init,
+    headers: { "X-Redmine-API-Key": sandbox.adminKey, "Content-Type": "application/json", ...headers },
+    signal: AbortSignal.timeout(15_000),
+  });
+  if (res.status === 404 && allow404) return null;
+  if (!res.ok) throw new Error(`${init.method ?? "GET"} ${path}: ${res.status}`);
+  const text = await res.text();
+  return text ? JSON.parse(text) : null;
+}
+
+const pad2 = (n) => String(n).padStart(2, "0");
+/** A local calendar day as "yyyy-MM-dd". */
+export const isoDay = (d) => `${d.getFullYear()}-${pad2(d.getMonth() + 1)}-${pad2(d.getDate())}`;
+
 export function resetSandbox() {
   execFileSync(join(repoRoot, "scripts", "redmine-sandbox"), ["reset"], { stdio: "ignore" });
 }

@@ -9,7 +9,7 @@ import { format } from "date-fns";
 import { enUS } from "date-fns/locale/en-US";
 import { es } from "date-fns/locale/es";
 import { scriptedRedmine } from "./scriptedRedmine.mjs";
-import { expect, sandbox, sandboxTest, startApp, test, until as untilFor } from "./harness.mjs";
+import { expect, rest, sandbox, sandboxTest, startApp, test, until as untilFor } from "./harness.mjs";
 
 const DEMO = Number(process.env.TABRIVO_REDMINE_DEMO_ID ?? 1);
 const PARENT = Number(process.env.TABRIVO_REDMINE_PARENT_ISSUE_ID ?? 1);
@@ -19,22 +19,6 @@ const shots = process.env.TABRIVO_SHOTS_DIR ?? join(tmpdir(), "tabrivo-issue-sho
 mkdirSync(shots, { recursive: true });
 
 const until = (what, fn, ms = 15_000) => untilFor(what, fn, ms);
-
-async function rest(path, options = {}) {
-  const res = await fetch(sandbox.url + path, {
-    ...options,
-    headers: {
-      "X-Redmine-API-Key": sandbox.adminKey,
-      "Content-Type": "application/json",
-      ...options.headers,
-    },
-    signal: AbortSignal.timeout(15_000),
-  });
-  if (res.status === 404 && options.allow404) return null;
-  if (!res.ok) throw new Error(`${options.method ?? "GET"} ${path}: ${res.status}`);
-  const text = await res.text();
-  return text ? JSON.parse(text) : null;
-}
 
 const issueOf = async (id) => (await rest(`/issues/${id}.json?include=journals,children,attachments`)).issue;
 const childrenOf = async (id) => (await rest(`/issues.json?parent_id=${id}&status_id=*&limit=100`)).issues;

@@ -6,24 +6,17 @@ import { join } from "node:path";
 import {
   expect,
   repoRoot,
-  sandbox,
+  rest,
   sandboxTest as anySandboxTest,
   startConnectedApp,
   until,
 } from "./harness.mjs";
 
-const { url: URL_, adminKey: ADMIN_KEY } = sandbox;
 const shots = join(repoRoot, "ui", "test-results", "projects");
 mkdirSync(shots, { recursive: true });
 
 // These tests create projects: each starts from and leaves behind the seeded sandbox.
 const sandboxTest = (name, fn) => anySandboxTest(name, fn, { reset: "around" });
-
-async function redmine(path) {
-  const res = await fetch(`${URL_}${path}`, { headers: { "X-Redmine-API-Key": ADMIN_KEY } });
-  if (!res.ok) throw new Error(`GET ${path}: ${res.status}`);
-  return res.json();
-}
 
 /** An app connected to the sandbox, on the projects tab with its cards loaded. */
 async function explorerApp(viewport) {
@@ -124,7 +117,7 @@ sandboxTest("a new project is created in Redmine and shows in the grid", async (
   await dialog.getByTestId("create-project").click();
   await page.getByText("Nombre e Identificador son obligatorios").waitFor();
   expect.equal(
-    (await redmine("/projects.json?limit=100")).projects.some((p) => p.name === "Mobile  App"),
+    (await rest("/projects.json?limit=100")).projects.some((p) => p.name === "Mobile  App"),
     false,
     "nothing created without an identifier",
   );
@@ -135,7 +128,7 @@ sandboxTest("a new project is created in Redmine and shows in the grid", async (
   await dialog.waitFor({ state: "detached" });
   await until("the new card", async () => (await cardNames(page)).includes("Mobile  App"));
 
-  const { project } = await redmine("/projects/mobile-app.json?include=trackers,enabled_modules");
+  const { project } = await rest("/projects/mobile-app.json?include=trackers,enabled_modules");
   expect.equal(project.name, "Mobile  App", "name in Redmine");
   expect.equal(project.description, "Phones and tablets", "description in Redmine");
   expect.equal(project.parent?.name, "Website", "parent in Redmine");
@@ -172,7 +165,7 @@ sandboxTest("choosing a card makes it the current project on the board", async (
     .click();
   await page.getByTestId("view-tabrivo").waitFor();
   expect.equal(await page.getByTestId("selected-project").innerText(), "Website API", "selected");
-  const { project } = await redmine("/projects/website-api.json");
+  const { project } = await rest("/projects/website-api.json");
   await until(
     "the remembered project",
     async () => (await app.invoke("get_config_velk")).last_project_id === project.id,

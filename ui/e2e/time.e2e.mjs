@@ -7,7 +7,16 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { expect, repoRoot, sandbox, sandboxTest, startConnectedApp, until as untilFor } from "./harness.mjs";
+import {
+  expect,
+  isoDay,
+  repoRoot,
+  rest,
+  sandbox,
+  sandboxTest,
+  startConnectedApp,
+  until as untilFor,
+} from "./harness.mjs";
 
 const DEMO = Number(process.env.TABRIVO_REDMINE_DEMO_ID ?? 1);
 const shots = process.env.TABRIVO_SHOTS ?? join(repoRoot, "ui", "e2e", "screenshots");
@@ -26,23 +35,7 @@ const BOUND = [
 const until = (what, fn, ms = 15_000) => untilFor(what, fn, ms);
 const timeTest = (name, fn, timeout = 150_000) => sandboxTest(name, fn, { reset: "around", timeout });
 
-async function rest(path, options = {}) {
-  const res = await fetch(sandbox.url + path, {
-    ...options,
-    headers: {
-      "X-Redmine-API-Key": sandbox.adminKey,
-      "Content-Type": "application/json",
-      ...options.headers,
-    },
-    signal: AbortSignal.timeout(15_000),
-  });
-  if (!res.ok) throw new Error(`${options.method ?? "GET"} ${path}: ${res.status}`);
-  const text = await res.text();
-  return text ? JSON.parse(text) : null;
-}
-
 const pad = (n) => String(n).padStart(2, "0");
-const dayText = (d) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
 const addDays = (d, n) => new Date(d.getFullYear(), d.getMonth(), d.getDate() + n, 12);
 function mondayOf(d) {
   const noon = new Date(d.getFullYear(), d.getMonth(), d.getDate(), 12);
@@ -211,7 +204,7 @@ timeTest("the time-log dialog creates from a card with its issue fixed", async (
   await dialog.getByLabel("Hours").fill("0:45");
   await dialog.getByLabel("Comment").fill("Logged from the card");
   await dialog.getByTestId("log-time-submit").click();
-  const today = dayText(new Date());
+  const today = isoDay(new Date());
   const entry = await until("the entry over REST", async () =>
     (await myEntries(today, today)).find((e) => e.comments === "Logged from the card"),
   );
@@ -227,7 +220,7 @@ timeTest("the seeded week's totals equal REST sums; moving weeks and back", asyn
   const { page } = app;
   await openWeek(page);
   const monday = mondayOf(new Date());
-  const days = Array.from({ length: 7 }, (_, i) => dayText(addDays(monday, i)));
+  const days = Array.from({ length: 7 }, (_, i) => isoDay(addDays(monday, i)));
   const rows = await myEntries(days[0], days[6]);
   expect.ok(rows.length > 0, "the seed logs time this week");
   await waitForCount(page, rows.length);
@@ -241,7 +234,7 @@ timeTest("the seeded week's totals equal REST sums; moving weeks and back", asyn
   const thisWeek = await weekShown(page);
   await page.getByTestId("week-prev").click();
   await until("previous week", async () => (await weekShown(page)) !== thisWeek);
-  const prevDays = Array.from({ length: 7 }, (_, i) => dayText(addDays(monday, i - 7)));
+  const prevDays = Array.from({ length: 7 }, (_, i) => isoDay(addDays(monday, i - 7)));
   const prevRows = await myEntries(prevDays[0], prevDays[6]);
   await waitForCount(page, prevRows.length);
   expect.equal(await page.getByTestId("week-total").innerText(), formatHours(sum(prevRows)));
@@ -262,7 +255,7 @@ timeTest("the seeded week's totals equal REST sums; moving weeks and back", asyn
 
 timeTest("the week view adds through the search and project filter and edits 1.1 hours", async () => {
   const monday = mondayOf(new Date());
-  const tuesday = dayText(addDays(monday, 1));
+  const tuesday = isoDay(addDays(monday, 1));
   const issues = (await rest(`/issues.json?project_id=${DEMO}&limit=5&status_id=*`)).issues;
   const target = issues[0];
   const edited = await logEntry({
@@ -294,7 +287,7 @@ timeTest("the week view adds through the search and project filter and edits 1.1
   expect.equal((await rest(`/time_entries/${edited.id}.json`)).time_entry.hours, 1.1);
 
   // Add on Monday: pick the project, then search a word of the issue's subject.
-  const mondayColumn = page.locator(`[data-testid=week-wide] [data-day="${dayText(monday)}"]`);
+  const mondayColumn = page.locator(`[data-testid=week-wide] [data-day="${isoDay(monday)}"]`);
   await mondayColumn.hover();
   await mondayColumn.getByTestId("week-add").click();
   dialog = page.getByTestId("log-time-dialog");
@@ -315,12 +308,12 @@ timeTest("the week view adds through the search and project filter and edits 1.1
   await dialog.getByLabel("Comment").fill("Added from the week");
   expect.equal(
     await dialog.getByTestId("log-time-date").innerText(),
-    dayText(monday).split("-").reverse().join("/"),
+    isoDay(monday).split("-").reverse().join("/"),
   );
   await dialog.getByTestId("log-time-submit").click();
   await toast(page, "Time registered successfully").waitFor();
   const added = await until("the new entry over REST", async () =>
-    (await myEntries(dayText(monday), dayText(monday))).find((e) => e.comments === "Added from the week"),
+    (await myEntries(isoDay(monday), isoDay(monday))).find((e) => e.comments === "Added from the week"),
   );
   expect.equal([added.issue.id, added.hours, added.activity.id], [target.id, 1.5, DEVELOPMENT]);
   await page.locator(`[data-testid=week-wide] [data-entry-id="${added.id}"]`).waitFor();
@@ -351,7 +344,7 @@ timeTest(
   "CSV and PDF exports through the save dialog; the PDF library loads on the first PDF export",
   async () => {
     const monday = mondayOf(new Date());
-    const wednesday = dayText(addDays(monday, 2));
+    const wednesday = isoDay(addDays(monday, 2));
     const comment = 'Revisión "crítica", año\nsegunda línea — 15 €';
     const issue = (await rest(`/issues.json?project_id=${DEMO}&limit=1&status_id=*`)).issues[0];
     const made = await logEntry({ issue_id: issue.id, hours: 0.25, comments: comment, spent_on: wednesday });
@@ -362,7 +355,7 @@ timeTest(
     const requested = [];
     page.on("request", (r) => requested.push(r.url()));
     await openWeek(page);
-    const rows = await myEntries(dayText(monday), dayText(addDays(monday, 6)));
+    const rows = await myEntries(isoDay(monday), isoDay(addDays(monday, 6)));
     await waitForCount(page, rows.length);
 
     await page.getByTestId("export-csv").click();
@@ -406,12 +399,12 @@ timeTest(
         issue_id: issue.id,
         hours: 0.5,
         comments: `bulk ${i}`,
-        spent_on: dayText(addDays(monday, i % 7)),
+        spent_on: isoDay(addDays(monday, i % 7)),
       });
     }
     const app = await timeApp();
-    const from = dayText(addDays(monday, -1));
-    const to = dayText(addDays(monday, 7));
+    const from = isoDay(addDays(monday, -1));
+    const to = isoDay(addDays(monday, 7));
     // The page sets the client up as it loads; from Node it must not race that.
     await app.invoke("setup_redmine", { url: sandbox.url, apiKey: sandbox.adminKey });
     const reply = await app.invoke("get_time_entries_velk", { from, to, userId: "me" });
