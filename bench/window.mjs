@@ -127,15 +127,20 @@ function startedAtMs(proc) {
   const uptime = Number(readFileSync("/proc/uptime", "utf8").split(" ")[0]);
   return Date.now() - uptime * 1000 + (proc.startTicks / TICKS) * 1000;
 }
-function pssKiB(pid) {
+/**
+ * PSS of a process in MiB, whole and its anonymous part: the process's own heap, stacks and JIT code.
+ * The rest is mostly library code, shared with every other process on the machine that maps the
+ * same pages, so it moves with whatever else runs there.
+ */
+function pssMiB(pid) {
   try {
-    return Number(
-      /^Pss:\s+(\d+) kB/m.exec(
-        readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"),
-      )?.[1] ?? 0,
-    );
+    const text = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+    const field = (name) =>
+      Number(new RegExp(`^${name}:\\s+(\\d+) kB`, "m").exec(text)?.[1] ?? 0) /
+      1024;
+    return { pss: field("Pss"), anon: field("Pss_Anon") };
   } catch {
-    return 0;
+    return { pss: 0, anon: 0 };
   }
 }
 /** "tabrivo", "bare", "web", "network", …: from the full program name (comm is cut at 15 characters). */
@@ -454,8 +459,12 @@ async function once(driver, appKey, { idle, drags }) {
     await sleep(SETTLE_MS);
     const members = family(app.pid);
     const pss = {};
-    for (const p of members)
-      pss[kind(p)] = (pss[kind(p)] ?? 0) + pssKiB(p.pid) / 1024;
+    const anon = {};
+    for (const p of members) {
+      const m = pssMiB(p.pid);
+      pss[kind(p)] = (pss[kind(p)] ?? 0) + m.pss;
+      anon[kind(p)] = (anon[kind(p)] ?? 0) + m.anon;
+    }
     await sleep(Math.max(0, app.startMs + CPU_WINDOW_MS - Date.now()));
     const cpu10 = cpuOf(family(app.pid));
     let idleCpu = null;
@@ -478,6 +487,8 @@ async function once(driver, appKey, { idle, drags }) {
       firstFrame: shown - app.startMs,
       pss,
       pssTotal: Object.values(pss).reduce((a, b) => a + b, 0),
+      anon,
+      anonTotal: Object.values(anon).reduce((a, b) => a + b, 0),
       cpu10,
       idleCpu,
       idleFrames,
@@ -533,21 +544,28 @@ function report(results) {
         `  ${LABEL[k].padEnd(24)} first frame × Redmine web of the same round ${spread(ratios, 2)}`,
       );
     }
-  console.log("PSS of the process tree, 3 s after the first frame:");
-  for (const k of keys) {
-    const xs = results[k].map((r) => r.pssTotal);
-    const ratios = results[k].map(
-      (r, i) => r.pssTotal / floor(r, i, "pssTotal"),
-    );
-    const parts = Object.keys(results[k][0].pss)
-      .map(
-        (p) =>
-          `${p} ${median(results[k].map((r) => r.pss[p] ?? 0)).toFixed(0)}`,
-      )
-      .join(", ");
-    console.log(
-      `  ${LABEL[k].padEnd(24)} ${spread(xs, 0, " MiB")}; × bare ${spread(ratios, 2)}; [${parts}]`,
-    );
+  for (const [what, total, byProcess] of [
+    ["PSS of the process tree, 3 s after the first frame:", "pssTotal", "pss"],
+    [
+      "  of which anonymous (each process's own; the rest, mostly library code, is shared with other processes on the machine and moves with them):",
+      "anonTotal",
+      "anon",
+    ],
+  ]) {
+    console.log(what);
+    for (const k of keys) {
+      const xs = results[k].map((r) => r[total]);
+      const ratios = results[k].map((r, i) => r[total] / floor(r, i, total));
+      const parts = Object.keys(results[k][0][byProcess])
+        .map(
+          (p) =>
+            `${p} ${median(results[k].map((r) => r[byProcess][p] ?? 0)).toFixed(0)}`,
+        )
+        .join(", ");
+      console.log(
+        `  ${LABEL[k].padEnd(24)} ${spread(xs, 0, " MiB")}; × bare ${spread(ratios, 2)}; [${parts}]`,
+      );
+    }
   }
   console.log(
     "CPU seconds in the first 10 s after start, per process (median of the runs):",
@@ -705,7 +723,7 @@ async function measure(driver) {
         .join(" ");
       console.log(
         `  round ${round + 1} ${LABEL[k].padEnd(24)} complete ${r.domComplete.toFixed(0)} ms, frame ${r.firstFrame.toFixed(0)} ms, ` +
-          `PSS ${r.pssTotal.toFixed(0)} MiB, CPU 10 s: ${cpuText(r.cpu10)}${d ? `; drags (task/frame ms) ${d}` : ""}`,
+          `PSS ${r.pssTotal.toFixed(0)} MiB (anonymous ${r.anonTotal.toFixed(0)}), CPU 10 s: ${cpuText(r.cpu10)}${d ? `; drags (task/frame ms) ${d}` : ""}`,
       );
     }
   }
