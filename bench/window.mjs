@@ -4,7 +4,8 @@
 //   - configured cold start: process start → the board marks every column complete in the DOM
 //     (`data-board-complete`) → the first X damage after that, i.e. the first frame on screen that
 //     can show it (bench/window/damage_watch.c watches the root window);
-//   - PSS of the whole process tree (UI, web, network processes) 3 s after that frame;
+//   - PSS of the whole process tree (UI, web, network processes) 3 s after that frame, and its
+//     anonymous part, again after the drags;
 //   - CPU seconds of each process in the first 10 s after start, and over 60 s of an idle board;
 //   - while a card is dragged across every column and back (real pointer input through XTest,
 //     bench/window/pointer.c, at a hand's pace), the longest
@@ -142,6 +143,17 @@ function pssMiB(pid) {
   } catch {
     return { pss: 0, anon: 0 };
   }
+}
+/** PSS and its anonymous part in MiB by kind of process ("tabrivo", "web", …). */
+function treeMemory(members) {
+  const pss = {};
+  const anon = {};
+  for (const p of members) {
+    const m = pssMiB(p.pid);
+    pss[kind(p)] = (pss[kind(p)] ?? 0) + m.pss;
+    anon[kind(p)] = (anon[kind(p)] ?? 0) + m.anon;
+  }
+  return { pss, anon };
 }
 /** "tabrivo", "bare", "web", "network", …: from the full program name (comm is cut at 15 characters). */
 function kind(proc) {
@@ -458,13 +470,7 @@ async function once(driver, appKey, { idle, drags }) {
     const shown = await damage.after(complete);
     await sleep(SETTLE_MS);
     const members = family(app.pid);
-    const pss = {};
-    const anon = {};
-    for (const p of members) {
-      const m = pssMiB(p.pid);
-      pss[kind(p)] = (pss[kind(p)] ?? 0) + m.pss;
-      anon[kind(p)] = (anon[kind(p)] ?? 0) + m.anon;
-    }
+    const { pss, anon } = treeMemory(members);
     await sleep(Math.max(0, app.startMs + CPU_WINDOW_MS - Date.now()));
     const cpu10 = cpuOf(family(app.pid));
     let idleCpu = null;
@@ -482,6 +488,7 @@ async function once(driver, appKey, { idle, drags }) {
     const dragged = [];
     for (let i = 0; i < drags; i++)
       dragged.push(await drag(app.session, driver.env));
+    const afterDrags = drags ? treeMemory(family(app.pid)) : null;
     return {
       domComplete: complete - app.startMs,
       firstFrame: shown - app.startMs,
@@ -493,6 +500,7 @@ async function once(driver, appKey, { idle, drags }) {
       idleCpu,
       idleFrames,
       dragged,
+      afterDrags,
     };
   } finally {
     await app.close();
@@ -593,6 +601,27 @@ function report(results) {
           `  ${LABEL[k].padEnd(24)} ${cpuText(r.idleCpu)}; damage reports ${r.idleFrames}`,
         );
     }
+  }
+  const sum = (o) => Object.values(o).reduce((a, b) => a + b, 0);
+  for (const k of keys.filter(isApp)) {
+    const after = results[k].map((r) => r.afterDrags).filter(Boolean);
+    if (!after.length) continue;
+    const parts = Object.keys(after[0].anon)
+      .map((p) => `${p} ${median(after.map((m) => m.anon[p] ?? 0)).toFixed(0)}`)
+      .join(", ");
+    const whole = spread(
+      after.map((m) => sum(m.pss)),
+      0,
+      " MiB",
+    );
+    const own = spread(
+      after.map((m) => sum(m.anon)),
+      0,
+      " MiB",
+    );
+    console.log(
+      `PSS after the drags (${LABEL[k]}): ${whole}; anonymous ${own}; [${parts}]`,
+    );
   }
   for (const k of keys.filter(isApp)) {
     const drags = results[k].flatMap((r) =>
