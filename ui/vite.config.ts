@@ -14,6 +14,9 @@ export default defineConfig({
     emptyOutDir: true,
     target: "es2022",
     chunkSizeWarningLimit: 1500,
+    // All-ASCII scripts: JavaScriptCore keeps a script's source as one-byte text only when no
+    // character of it lies above U+00FF; a single "…" doubles the memory its source holds.
+    rolldownOptions: { output: { charset: "ascii" } },
   },
   test: {
     environment: "jsdom",
