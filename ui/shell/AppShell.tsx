@@ -129,9 +129,10 @@ function ShellScreen() {
   useEffect(() => {
     if (!config || !firstSettingsPending.current) return;
     const restored = parseNavStack(config.last_nav_stack);
-    // The stored stack is taken over once, when the settings first arrive.
+    // The stored stack is taken over once, when the settings first arrive. An empty one is the stack
+    // the shell starts with: setting it again would only draw the shell and the board once more.
     // eslint-disable-next-line react-hooks/set-state-in-effect
-    if (restored) setNavStack(restored);
+    if (restored && restored.length > 0) setNavStack(restored);
     applyStartSettings(config, i18n.language);
     firstSettingsPending.current = false;
   }, [config, i18n]);
