@@ -1,6 +1,6 @@
 // What a card derives from its issue: the priority colours, the due-soon mark, progress and the browser URL.
 import type { PriorityColors } from "../data/types";
-import { badgeText, colourBadge, DEFAULT_BADGE, storedColour, type BadgeStyle } from "../kit/priority-colour";
+import { colourBadge, DEFAULT_BADGE, storedColour, tintBadge, type BadgeStyle } from "../kit/priority-colour";
 
 /** A card's priority colours: its badge, and the solid colour of the stripe along its edge. */
 export interface PriorityStyle {
@@ -11,15 +11,10 @@ export interface PriorityStyle {
 const RED = "#ef4444";
 const GREY = "#64748b";
 const BLUE = "#3b82f6";
-const washed = (hex: string, r: number, g: number, b: number): PriorityStyle => ({
-  badge: {
-    backgroundColor: `rgba(${r}, ${g}, ${b}, 0.10)`,
-    color: badgeText(hex),
-    borderColor: `rgba(${r}, ${g}, ${b}, 0.2)`,
-  },
-  accent: hex,
-});
-const BY_NAME = { high: washed(RED, 239, 68, 68), low: washed(GREY, 100, 116, 139) };
+const BY_NAME = {
+  high: { badge: tintBadge(RED), accent: RED },
+  low: { badge: tintBadge(GREY), accent: GREY },
+};
 
 const HIGH_WORDS = ["urgente", "inmediata", "high", "alta", "crítica", "critical"];
 const LOW_WORDS = ["baja", "low"];

@@ -1,5 +1,13 @@
 import { describe, expect, it } from "vitest";
-import { badgeText, colourBadge, contrastRatio, parseHex, storedColour, textShare } from "./priority-colour";
+import {
+  badgeText,
+  colourBadge,
+  contrastRatio,
+  parseHex,
+  storedColour,
+  textShare,
+  tintBadge,
+} from "./priority-colour";
 
 // The themes' foregrounds and the surfaces badges sit on, light then dark.
 const LIGHT = { fg: "#0f172a", surfaces: ["#ffffff", "#fff8f3", "#f1f5f9"] };
@@ -49,6 +57,14 @@ describe("priority badge colours", () => {
     [{ "2": "#aabbcc" }, undefined, null],
   ])("stored colours %j for priority %s give %s", (colours, id, want) => {
     expect(storedColour(colours, id)).toBe(want);
+  });
+
+  it("washes a built-in colour more lightly than a stored one", () => {
+    expect(tintBadge("#3b82f6")).toEqual({
+      backgroundColor: "rgba(59, 130, 246, 0.1)",
+      color: badgeText("#3b82f6"),
+      borderColor: "rgba(59, 130, 246, 0.2)",
+    });
   });
 
   it("washes a stored colour behind its readable text", () => {

@@ -95,9 +95,11 @@ export function colourBadge(hex: string): BadgeStyle {
   return { backgroundColor: `${hex}15`, color: badgeText(hex), borderColor: `${hex}30` };
 }
 
+/** A badge of one of the built-in colours: a lighter wash and border than a stored colour's. */
+export function tintBadge(hex: string): BadgeStyle {
+  const rgb = parseHex(hex).join(", ");
+  return { backgroundColor: `rgba(${rgb}, 0.1)`, color: badgeText(hex), borderColor: `rgba(${rgb}, 0.2)` };
+}
+
 /** The badge of a priority without a stored colour. */
-export const DEFAULT_BADGE: BadgeStyle = {
-  backgroundColor: "rgba(59, 130, 246, 0.1)",
-  color: badgeText("#3b82f6"),
-  borderColor: "rgba(59, 130, 246, 0.2)",
-};
+export const DEFAULT_BADGE = tintBadge("#3b82f6");
