@@ -144,6 +144,8 @@ function pssMiB(pid) {
     return { pss: 0, anon: 0 };
   }
 }
+/** The sum of an object's values (per-process figures). */
+const sum = (o) => Object.values(o).reduce((a, b) => a + b, 0);
 /** PSS and its anonymous part in MiB by kind of process ("tabrivo", "web", …). */
 function treeMemory(members) {
   const pss = {};
@@ -493,9 +495,9 @@ async function once(driver, appKey, { idle, drags }) {
       domComplete: complete - app.startMs,
       firstFrame: shown - app.startMs,
       pss,
-      pssTotal: Object.values(pss).reduce((a, b) => a + b, 0),
+      pssTotal: sum(pss),
       anon,
-      anonTotal: Object.values(anon).reduce((a, b) => a + b, 0),
+      anonTotal: sum(anon),
       cpu10,
       idleCpu,
       idleFrames,
@@ -583,9 +585,7 @@ function report(results) {
     const med = Object.fromEntries(
       names.map((n) => [n, median(results[k].map((r) => r.cpu10[n] ?? 0))]),
     );
-    const total = results[k].map((r) =>
-      Object.values(r.cpu10).reduce((a, b) => a + b, 0),
-    );
+    const total = results[k].map((r) => sum(r.cpu10));
     console.log(
       `  ${LABEL[k].padEnd(24)} ${cpuText(med)}; all ${spread(total, 2, " s")}`,
     );
@@ -602,7 +602,6 @@ function report(results) {
         );
     }
   }
-  const sum = (o) => Object.values(o).reduce((a, b) => a + b, 0);
   for (const k of keys.filter(isApp)) {
     const after = results[k].map((r) => r.afterDrags).filter(Boolean);
     if (!after.length) continue;
