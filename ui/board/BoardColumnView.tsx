@@ -1,10 +1,9 @@
-import { memo, useMemo, type ReactNode } from "react";
-import { useDroppable } from "@dnd-kit/core";
-import { SortableContext, verticalListSortingStrategy } from "@dnd-kit/sortable";
+import { memo, useCallback, type ReactNode } from "react";
 import { ChevronLeft, ChevronRight, Loader2 } from "lucide-react";
 import { useTranslation } from "../i18n";
 import { Badge, Button, Skeleton } from "../kit";
 import type { BoardIssue, ColumnLike } from "./boardLogic";
+import { useDragState } from "./cardDrag";
 import { TaskCard, type TaskCardProps } from "./TaskCard";
 
 /** What every card of the board shares; each member must keep its identity between renders. */
@@ -50,7 +49,6 @@ export const BoardColumnView = memo(function BoardColumnView({
   isLoadingMore,
 }: BoardColumnViewProps) {
   const { t } = useTranslation();
-  const ids = useMemo(() => tasks.map((task) => task.id), [tasks]);
 
   return (
     <section
@@ -69,13 +67,11 @@ export const BoardColumnView = memo(function BoardColumnView({
         </Badge>
       </header>
       <ColumnDropArea column={column}>
-        <SortableContext id={column.id} items={ids} strategy={verticalListSortingStrategy}>
-          {isLoading
-            ? [0, 1, 2].map((i) => <Skeleton key={i} className="h-24 w-full rounded-xl" />)
-            : tasks.map((task) => (
-                <TaskCard key={task.id} task={task} isTimerActive={isTaskActive(task.id)} {...cardProps} />
-              ))}
-        </SortableContext>
+        {isLoading
+          ? [0, 1, 2].map((i) => <Skeleton key={i} className="h-24 w-full rounded-xl" />)
+          : tasks.map((task) => (
+              <TaskCard key={task.id} task={task} isTimerActive={isTaskActive(task.id)} {...cardProps} />
+            ))}
       </ColumnDropArea>
       <footer className="flex items-center justify-between gap-2 px-3 py-2">
         <Button
@@ -109,14 +105,15 @@ export const BoardColumnView = memo(function BoardColumnView({
 }, sameColumnProps);
 
 /**
- * The column's card area as a drop target. The drag context changes on every new target, and only
- * this element follows it: the column around it and the cards it is handed keep their renders.
+ * The column's card area, marked while a dragged card is over it. Only this element follows the
+ * drag's target: the column around it and the cards it is handed keep their renders.
  */
 function ColumnDropArea({ column, children }: { column: ColumnLike; children: ReactNode }) {
-  const { setNodeRef, isOver } = useDroppable({ id: column.id, data: { type: "Column", column } });
+  const isOver = useDragState(
+    useCallback((state) => state.card !== null && state.column === column.id, [column.id]),
+  );
   return (
     <div
-      ref={setNodeRef}
       className={
         "flex min-h-[200px] flex-1 flex-col gap-2 overflow-y-auto px-3 py-1 " + (isOver ? "bg-primary/5" : "")
       }

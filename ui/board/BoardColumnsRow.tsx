@@ -1,14 +1,14 @@
-import { useMemo, type RefObject } from "react";
-import { DndContext, DragOverlay, type Announcements } from "@dnd-kit/core";
+import { useId, useMemo, type RefObject } from "react";
 import type { NameId, PriorityColors } from "../data/types";
 import { useTranslation } from "../i18n";
 import { BoardColumnView, type CardSharedProps } from "./BoardColumnView";
 import type { BoardIssue, ColumnView } from "./boardLogic";
 import type { EditingColumn } from "./ColumnEditor";
 import { ScrollArrows, type ScrollArrowsProps } from "./ColumnNav";
-import { columnFirstCorners } from "./dragSensors";
+import { CardDragContext } from "./cardDrag";
 import { CardTextsContext, TaskCard, cardTexts } from "./TaskCard";
-import type { useBoardDrag } from "./useBoardDrag";
+import type { BoardDrag } from "./useBoardDrag";
+import { useCardDragInput } from "./useCardDragInput";
 import type { useColumnPages } from "./useColumnPages";
 import { useKeepCardFocus } from "./useKeepCardFocus";
 
@@ -16,7 +16,7 @@ export interface BoardColumnsRowProps {
   views: ColumnView<EditingColumn>[];
   /** Every column holds its cards and counter (a marker for the benchmarks). */
   complete: boolean;
-  drag: ReturnType<typeof useBoardDrag>;
+  drag: BoardDrag;
   pages: Pick<ReturnType<typeof useColumnPages>, "onNextPage" | "onPrevPage" | "loadingMoreStatus">;
   rowRef: RefObject<HTMLDivElement | null>;
   arrows: ScrollArrowsProps;
@@ -44,31 +44,29 @@ export function BoardColumnsRow({
   statuses,
   priorityColors,
 }: BoardColumnsRowProps) {
-  const accessibility = useDragAnnouncements(views);
   const noteDragStart = useKeepCardFocus(rowRef);
+  const { store, onPointerDown, onKeyDown, setCopy, setLive } = useCardDragInput(
+    rowRef,
+    drag,
+    views,
+    noteDragStart,
+  );
   const { t } = useTranslation();
   const texts = useMemo(() => cardTexts(t), [t]);
+  const describedBy = useId();
+  const shared = useMemo(() => ({ store: store, describedBy }), [store, describedBy]);
   return (
     <CardTextsContext.Provider value={texts}>
-      <div className="relative min-h-0 flex-1">
-        <ScrollArrows {...arrows} />
-        <DndContext
-          sensors={drag.sensors}
-          accessibility={accessibility}
-          collisionDetection={columnFirstCorners}
-          onDragStart={(event) => {
-            noteDragStart(event);
-            drag.onDragStart(event);
-          }}
-          onDragOver={drag.onDragOver}
-          onDragEnd={drag.onDragEnd}
-          onDragCancel={drag.onDragCancel}
-        >
+      <CardDragContext.Provider value={shared}>
+        <div className="relative min-h-0 flex-1">
+          <ScrollArrows {...arrows} />
           <div
             ref={rowRef}
             className="flex h-full snap-x snap-mandatory gap-4 overflow-x-auto scrollbar-hide md:snap-none"
             data-testid="board-columns"
             data-board-complete={complete ? "" : undefined}
+            onPointerDown={onPointerDown}
+            onKeyDown={onKeyDown}
           >
             {views.map((view) => (
               <BoardColumnView
@@ -89,9 +87,10 @@ export function BoardColumnsRow({
               />
             ))}
           </div>
-          <DragOverlay dropAnimation={null}>
-            {activeIssue ? (
-              <div className="dragging-overlay-wrapper w-[85vw] md:w-80">
+          {activeIssue ? (
+            // Fixed over the page, moved by its style alone as the pointer goes; the tilt is the inner one's.
+            <div ref={setCopy} className="pointer-events-none fixed z-[999]">
+              <div className="dragging-overlay-wrapper">
                 <TaskCard
                   task={activeIssue}
                   statuses={statuses}
@@ -100,39 +99,14 @@ export function BoardColumnsRow({
                   isOverlay
                 />
               </div>
-            ) : null}
-          </DragOverlay>
-        </DndContext>
-      </div>
+            </div>
+          ) : null}
+          <div id={describedBy} hidden>
+            {t("a11y_board.drag_instructions")}
+          </div>
+          <div ref={setLive} role="status" aria-live="assertive" aria-atomic="true" className="sr-only" />
+        </div>
+      </CardDragContext.Provider>
     </CardTextsContext.Provider>
   );
-}
-
-/** What a screen reader hears while a card is moved, in the interface language. */
-function useDragAnnouncements(views: ColumnView<EditingColumn>[]) {
-  const { t } = useTranslation();
-  return useMemo(() => {
-    const columnOf = (id: string | number | undefined): string | null => {
-      if (id === undefined) return null;
-      const view = views.find((v) => v.column.id === id || v.tasks.some((task) => task.id === id));
-      return view ? view.column.title : null;
-    };
-    const where = (
-      active: string | number,
-      over: string | number | undefined,
-      key: "drag_over" | "drag_end",
-    ) => {
-      const column = columnOf(over);
-      return column === null
-        ? t("a11y_board.drag_outside", { id: active })
-        : t(`a11y_board.${key}`, { id: active, column });
-    };
-    const announcements: Announcements = {
-      onDragStart: ({ active }) => t("a11y_board.drag_start", { id: active.id }),
-      onDragOver: ({ active, over }) => where(active.id, over?.id, "drag_over"),
-      onDragEnd: ({ active, over }) => where(active.id, over?.id, "drag_end"),
-      onDragCancel: ({ active }) => t("a11y_board.drag_cancel", { id: active.id }),
-    };
-    return { announcements, screenReaderInstructions: { draggable: t("a11y_board.drag_instructions") } };
-  }, [t, views]);
 }

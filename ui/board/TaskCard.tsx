@@ -8,8 +8,6 @@ import {
   type CSSProperties,
   type SyntheticEvent,
 } from "react";
-import { useSortable } from "@dnd-kit/sortable";
-import { CSS } from "@dnd-kit/utilities";
 import {
   AlarmClock,
   Calendar,
@@ -48,6 +46,7 @@ import {
   toast,
 } from "../kit";
 import type { BoardIssue } from "./boardLogic";
+import { CardDragContext, useDragState } from "./cardDrag";
 import { formatHours, isDueSoon, issueUrl, priorityStyle, progressRatio } from "./cardLogic";
 import { Collapse } from "./Collapse";
 import { ConfirmDialog, LogTimeDialog } from "./seams";
@@ -124,76 +123,45 @@ export function cardTexts(t: typeof translate): CardTexts {
  */
 export const CardTextsContext = createContext<CardTexts>(cardTexts(translate));
 
-// Cards make room at once when a card enters or leaves their list: the library's animation of that
-// measured them and repainted both columns on every crossing of a drag.
-const noLayoutAnimation = () => false;
-// The list is measured anew whenever its cards change; a watcher per card, set up on every drag
-// start, would only repeat that.
-const NO_RESIZE_WATCH = { disabled: true };
-
-function SortableTaskCard(props: TaskCardProps) {
+function DraggableCard(props: TaskCardProps) {
   const { task } = props;
   const texts = useContext(CardTextsContext);
+  const { describedBy } = useContext(CardDragContext);
   const name = useMemo(() => texts.name(task.id, task.subject), [texts, task.id, task.subject]);
-  const {
-    setNodeRef,
-    setActivatorNodeRef,
-    attributes,
-    listeners,
-    transform,
-    transition,
-    isDragging,
-    active,
-  } = useSortable({
-    id: task.id,
-    data: { type: "Task", task },
-    animateLayoutChanges: noLayoutAnimation,
-    resizeObserverConfig: NO_RESIZE_WATCH,
-  });
-  const hints = useCardHints(active !== null);
-  const style: CSSProperties = {
-    transform: CSS.Translate.toString(transform),
-    transition,
-    opacity: isDragging ? 0.4 : 1,
-    zIndex: isDragging ? 0 : 1,
-    position: "relative",
-  };
-  const setRef = useCallback(
-    (element: HTMLElement | null) => {
-      setNodeRef(element);
-      setActivatorNodeRef(element);
-    },
-    [setNodeRef, setActivatorNodeRef],
-  );
+  const placeholder = useDragState(useCallback((state) => state.card === task.id, [task.id]));
+  const hints = useCardHints();
   return (
     <div
-      ref={setRef}
-      style={style}
-      {...attributes}
+      tabIndex={0}
       // A group, not a button: the card holds buttons of its own, and an interactive element may not
       // contain others. It stays focusable, so the keyboard still picks it up.
       role="group"
       aria-roledescription={texts.role}
       aria-label={name}
+      aria-describedby={describedBy}
       onPointerMove={hints.wake}
       onFocus={hints.wakeOnFocus}
-      {...listeners}
-      className="touch-none outline-none focus-visible:ring-2 focus-visible:ring-ring rounded-xl"
+      className="relative z-[1] touch-none outline-none focus-visible:ring-2 focus-visible:ring-ring rounded-xl"
+      style={placeholder ? PLACEHOLDER : undefined}
       data-testid={`card-${task.id}`}
       data-issue-id={task.id}
+      data-drag-card=""
     >
-      <CardFace {...props} placeholder={isDragging} hints={hints.on} />
+      <CardFace {...props} placeholder={placeholder} hints={hints.on} />
     </div>
   );
 }
+
+const PLACEHOLDER: CSSProperties = { opacity: 0.4, zIndex: 0 };
 
 /**
  * Whether the card's tooltips are mounted: from the first pointer move over it outside a drag, or the
  * first focus in it.
  */
-function useCardHints(dragging: boolean) {
+function useCardHints() {
   const [on, setOn] = useState(false);
-  const wake = on || dragging ? undefined : () => setOn(true);
+  const { store } = useContext(CardDragContext);
+  const wake = on ? undefined : () => store.get().card === null && setOn(true);
   return { on, wake, wakeOnFocus: on ? undefined : () => setOn(true) };
 }
 
@@ -652,6 +620,6 @@ function CardMenu({ task, expanded, onToggleDetails, onDelete }: CardMenuProps) 
 }
 
 export const TaskCard = memo(function TaskCard(props: TaskCardProps) {
-  return props.isOverlay ? <CardFace {...props} placeholder={false} /> : <SortableTaskCard {...props} />;
+  return props.isOverlay ? <CardFace {...props} placeholder={false} /> : <DraggableCard {...props} />;
 });
 TaskCard.displayName = "TaskCard";

@@ -1,5 +1,5 @@
 import { act, renderHook } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 import type { Issue } from "../data/types";
 import { BARE_ISSUE, type BoardIssue, type ColumnView } from "./boardLogic";
 import type { EditingColumn } from "./ColumnEditor";
@@ -209,17 +209,22 @@ describe("useBoardDrag", () => {
     );
     return { held, move, result };
   };
-  const target = (id: string | number) => ({ id, data: { current: {} } }) as never;
-  const active = (id: number) => ({ id }) as never;
+  const slot = (column: string, status: number | null, before: number | null) => ({ column, status, before });
 
-  it("shows the card in the column it is over, and a drop there sends one change with the place kept", () => {
+  it("shows the card in the slot it is over, and a drop there sends one change with the place kept", () => {
     const { held, move, result } = setup();
-    act(() => result.current.onDragStart({ active: active(1) } as never));
+    let started = false;
+    act(() => void (started = result.current.start(1)));
+    expect(started).toBe(true);
     expect(result.current.activeDragId).toBe(1);
-    act(() => result.current.onDragOver({ active: active(1), over: target(3) } as never));
+    act(() => result.current.over(slot("done", 3, 3)));
     expect(ids(held.issuesRef.current)).toEqual([2, 1, 3]);
     expect(held.issuesRef.current[1].status?.id).toBe(3);
-    act(() => result.current.onDragEnd({ active: active(1), over: target(1) } as never));
+    // The same slot again changes nothing.
+    const shown = held.issuesRef.current;
+    act(() => result.current.over(slot("done", 3, 3)));
+    expect(held.issuesRef.current).toBe(shown);
+    act(() => result.current.drop(slot("done", 3, 3)));
     expect(move).toHaveBeenCalledOnce();
     const sent = move.mock.calls[0][0];
     expect(sent).toMatchObject({ issueId: 1, statusId: 3, former: 1, success: "moved 1" });
@@ -228,45 +233,46 @@ describe("useBoardDrag", () => {
     expect(result.current.activeDragId).toBeNull();
   });
 
+  it("a drop at a column's end makes the card its last, after issues of that status further on", () => {
+    const { held, move, result } = setup();
+    held.issuesRef.current = [issue(1, 1), issue(3, 3), issue(4, 3), issue(2, 1)];
+    act(() => void result.current.start(1));
+    act(() => result.current.over(slot("done", 3, null)));
+    expect(ids(held.issuesRef.current)).toEqual([3, 4, 1, 2]);
+    act(() => result.current.drop(slot("done", 3, null)));
+    expect(ids(move.mock.calls[0][0].place(held.issuesRef.current))).toEqual([3, 4, 1, 2]);
+  });
+
   it.each([
-    ["a cancel", (r: ReturnType<typeof setup>["result"]) => r.current.onDragCancel()],
+    ["a cancel", (r: ReturnType<typeof setup>["result"]) => r.current.cancel()],
+    ["a drop outside the columns", (r: ReturnType<typeof setup>["result"]) => r.current.drop(null)],
     [
-      "a drop outside the columns",
-      (r: ReturnType<typeof setup>["result"]) =>
-        r.current.onDragEnd({ active: active(1), over: null } as never),
+      "a drop on a column bound to no status",
+      (r: ReturnType<typeof setup>["result"]) => r.current.drop(slot("loose", null, null)),
     ],
   ])("%s puts the card back and sends nothing", (_, end) => {
     const { held, move, result } = setup();
-    act(() => result.current.onDragStart({ active: active(1) } as never));
-    act(() => result.current.onDragOver({ active: active(1), over: target("done") } as never));
+    act(() => void result.current.start(1));
+    act(() => result.current.over(slot("done", 3, null)));
     expect(ids(held.issuesRef.current)).toEqual([2, 3, 1]);
     act(() => end(result));
     expect(ids(held.issuesRef.current)).toEqual([1, 2, 3]);
     expect(held.issuesRef.current[0].status?.id).toBe(1);
     expect(move).not.toHaveBeenCalled();
-  });
-
-  it("a drop well below a column's last card makes the card that column's last", () => {
-    const { held, move, result } = setup();
-    held.issuesRef.current = [issue(1, 1), issue(3, 3), issue(4, 3), issue(2, 1)];
-    const low = { id: 1, rect: { current: { translated: { top: 500 } } } } as never;
-    const last = { id: 4, data: { current: {} }, rect: { top: 200, height: 90 } } as never;
-    act(() => result.current.onDragStart({ active: active(1) } as never));
-    act(() => result.current.onDragOver({ active: low, over: last } as never));
-    expect(ids(held.issuesRef.current)).toEqual([3, 4, 2, 1]);
-    act(() => result.current.onDragEnd({ active: low, over: last } as never));
-    expect(ids(move.mock.calls[0][0].place(held.issuesRef.current))).toEqual([3, 4, 1, 2]);
+    expect((held.changes as unknown as { end: Mock }).end).toHaveBeenCalledWith(1);
   });
 
   it("reorders within its column without a request, and does nothing while paused", () => {
     const { held, move, result } = setup();
-    act(() => result.current.onDragStart({ active: active(2) } as never));
-    act(() => result.current.onDragEnd({ active: active(2), over: target(1) } as never));
+    act(() => void result.current.start(2));
+    act(() => result.current.drop(slot("todo", 1, 1)));
     expect(ids(held.issuesRef.current)).toEqual([2, 1, 3]);
     expect(move).not.toHaveBeenCalled();
 
     const still = setup(true);
-    act(() => still.result.current.onDragStart({ active: active(1) } as never));
+    let started = true;
+    act(() => void (started = still.result.current.start(1)));
+    expect(started).toBe(false);
     expect(still.result.current.activeDragId).toBeNull();
   });
 });

@@ -1,11 +1,13 @@
-// How much React does while a card is dragged across columns: commits, and how many times each card
-// component runs. Counted through the developer-tools hook React reports every commit to, so the
-// components carry no instrumentation. The figures are printed; the bound catches a card that starts
-// re-rendering with every move again.
+// The board over a scripted host: how much React does while a card is dragged across columns (commits,
+// and how many times each card component runs, counted through the developer-tools hook React reports
+// every commit to, so the components carry no instrumentation; the figures are printed, the bound
+// catches a card that starts re-rendering with every move again), and dragging with the pointer and
+// the keyboard.
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BoardColumn, Issue, NavEntry } from "../data/types";
 import { baseSettings, installDomShims } from "../shell/testing/fakeNative";
+import { t } from "../i18n";
 import { BARE_ISSUE } from "./boardLogic";
 
 type Fiber = {
@@ -58,9 +60,14 @@ const counts = vi.hoisted(() => {
   return state;
 });
 
-const fake = vi.hoisted(() => ({ issues: [] as Issue[], columns: [] as BoardColumn[] }));
+const fake = vi.hoisted(() => ({
+  issues: [] as Issue[],
+  columns: [] as BoardColumn[],
+  sent: [] as Record<string, unknown>[],
+}));
 vi.mock("../host", () => ({
   invoke: (cmd: string, args: Record<string, unknown> = {}) => {
+    fake.sent.push({ cmd, ...args });
     const status = args.statusId ? Number(args.statusId) : null;
     const replies: Record<string, unknown> = {
       get_config_velk: baseSettings({ url: "http://redmine.test/", api_key: "k", active_account_id: 1 }),
@@ -92,9 +99,11 @@ function layOut() {
     const cardIndex = card ? [...card.parentElement!.children].indexOf(card) : -1;
     const x = columnIndex * 350;
     const rect =
-      cardIndex >= 0
-        ? { x, y: 60 + cardIndex * 100, width: 300, height: 90 }
-        : { x, y: 40, width: 300, height: 2100 };
+      this.dataset.testid === "board-columns"
+        ? { x: 0, y: 40, width: 1050, height: 2100 }
+        : cardIndex >= 0
+          ? { x, y: 60 + cardIndex * 100, width: 300, height: 90 }
+          : { x, y: 40, width: 300, height: 2100 };
     return {
       ...rect,
       left: rect.x,
@@ -104,6 +113,32 @@ function layOut() {
       toJSON: () => rect,
     };
   });
+}
+
+/** Columns C1…Cn bound to statuses 1…n, `count` issues dealt over them in turn, and the board. */
+function showBoard(columns: number, count: number) {
+  fake.columns = Array.from({ length: columns }, (_, i) => ({
+    id: `c${i + 1}`,
+    title: `C${i + 1}`,
+    status_id: i + 1,
+    display_order: i,
+  }));
+  fake.issues = Array.from({ length: count }, (_, i) => ({
+    ...BARE_ISSUE,
+    id: i + 1,
+    subject: `Issue ${i + 1}`,
+    status: { id: 1 + (i % columns), name: null },
+  }));
+  render(
+    <BoardView
+      projectId={1}
+      onCreateSubtask={() => {}}
+      onCreateTask={() => {}}
+      refreshKey={0}
+      navStack={[]}
+      setNavStack={() => {}}
+    />,
+  );
 }
 
 beforeEach(() => {
@@ -117,23 +152,7 @@ afterEach(() => {
 
 describe("a drag across columns", () => {
   it("re-renders only the cards whose issue changed", async () => {
-    fake.columns = [1, 2, 3].map((s, i) => ({ id: `c${s}`, title: `C${s}`, status_id: s, display_order: i }));
-    fake.issues = Array.from({ length: 60 }, (_, i) => ({
-      ...BARE_ISSUE,
-      id: i + 1,
-      subject: `Issue ${i + 1}`,
-      status: { id: 1 + (i % 3), name: null },
-    }));
-    render(
-      <BoardView
-        projectId={1}
-        onCreateSubtask={() => {}}
-        onCreateTask={() => {}}
-        refreshKey={0}
-        navStack={[]}
-        setNavStack={() => {}}
-      />,
-    );
+    showBoard(3, 60);
     await waitFor(() =>
       expect(within(screen.getByTestId("column-c2")).getAllByTestId("task-card")).toHaveLength(20),
     );
@@ -166,10 +185,153 @@ describe("a drag across columns", () => {
       overlay ? "(dragging)" : "(no drag)",
     );
     expect(overlay).toBe(true);
-    // The dragged card and its copy; every other card's face stays as it was.
+    expect(within(screen.getByTestId("column-c2")).getByTestId("card-1")).toBeTruthy();
+    // The dragged card and its copy; every other card stays as it was.
     expect(counts.renders.get("CardFace") ?? 0).toBeLessThanOrEqual(6);
-    // Only the two columns whose cards changed draw again; their drop areas alone follow the targets.
-    expect(counts.renders.get("BoardColumnView") ?? 0).toBeLessThanOrEqual(2);
+    expect(counts.renders.get("DraggableCard") ?? 0).toBeLessThanOrEqual(4);
+    // Only the two columns whose cards changed draw again (a memo and its function count each); their
+    // drop areas alone follow the targets.
+    expect(counts.renders.get("BoardColumnView") ?? 0).toBeLessThanOrEqual(4);
+  });
+});
+
+describe("dragging cards", () => {
+  const sent: Record<string, unknown>[] = fake.sent;
+  const showDragBoard = async () => {
+    showBoard(3, 6);
+    await waitFor(() =>
+      expect(within(screen.getByTestId("column-c2")).getAllByTestId("task-card")).toHaveLength(2),
+    );
+    layOut();
+    sent.length = 0;
+  };
+  const idsIn = (column: string) =>
+    within(screen.getByTestId(`column-${column}`))
+      .queryAllByTestId(/^card-\d+$/)
+      .map((card) => Number(card.getAttribute("data-issue-id")));
+  const frame = () => act(() => new Promise((resolve) => requestAnimationFrame(() => resolve(null))));
+  const pointer = (type: string, x: number, y: number) =>
+    act(
+      () =>
+        void document.dispatchEvent(
+          new PointerEvent(type, { bubbles: true, pointerId: 1, clientX: x, clientY: y }),
+        ),
+    );
+  const live = () => screen.getByRole("status").textContent;
+  // Card 1 stands first in C1, its top at 60.
+  const pressCard1 = () =>
+    fireEvent.pointerDown(screen.getByTestId("card-1"), {
+      button: 0,
+      isPrimary: true,
+      pointerId: 1,
+      clientX: 40,
+      clientY: 100,
+    });
+
+  it("with the pointer: the copy follows, the card takes the slot under it, the drop moves it", async () => {
+    await showDragBoard();
+    // Columns stand 350 px apart; C2 holds 2 and 5, at 60 and 160.
+    pressCard1();
+    pointer("pointermove", 42, 102);
+    await frame();
+    expect(screen.queryByTestId("drag-overlay-card")).toBeNull();
+
+    pointer("pointermove", 500, 200);
+    await frame();
+    const copy = screen.getByTestId("drag-overlay-card").parentElement!.parentElement!;
+    expect(copy.style.transform).toBe("translate3d(460px, 100px, 0)");
+    expect(idsIn("c2")).toEqual([2, 1, 5]);
+    expect(
+      within(screen.getByTestId("column-c2")).getByTestId("card-1").querySelector("[data-placeholder]"),
+    ).not.toBeNull();
+    expect(live()).toBe(t("a11y_board.drag_over", { id: 1, column: "C2" }));
+
+    pointer("pointermove", 500, 400);
+    await frame();
+    expect(idsIn("c2")).toEqual([2, 5, 1]);
+    pointer("pointerup", 500, 400);
+    // The click the release makes is swallowed before the card sees it; the next one is the user's.
+    expect(fireEvent.click(screen.getByTestId("card-1"))).toBe(false);
+    await act(async () => {});
+    expect(screen.queryByTestId("drag-overlay-card")).toBeNull();
+    expect(idsIn("c2")).toEqual([2, 5, 1]);
+    expect(sent.filter((s) => s.cmd !== "get_issues_velk")).toEqual([
+      { cmd: "update_issue_velk", issueId: 1, issueData: { status_id: 2 } },
+    ]);
+    expect(live()).toBe(t("a11y_board.drag_end", { id: 1, column: "C2" }));
+  });
+
+  it.each([
+    [
+      "Escape",
+      // The release that follows does nothing more.
+      (x: number, y: number) => {
+        fireEvent.keyDown(window, { key: "Escape", code: "Escape" });
+        pointer("pointerup", x, y);
+      },
+    ],
+    ["a release above the columns", (x: number) => pointer("pointerup", x, 10)],
+  ])("with the pointer, %s puts the card back and sends nothing", async (_, stop) => {
+    await showDragBoard();
+    pressCard1();
+    pointer("pointermove", 850, 100);
+    await frame();
+    expect(idsIn("c3")).toEqual([1, 3, 6]);
+    stop(850, 100);
+    await act(async () => {});
+    expect([idsIn("c1"), idsIn("c3")]).toEqual([
+      [1, 4],
+      [3, 6],
+    ]);
+    expect(sent.filter((s) => s.cmd !== "get_issues_velk")).toEqual([]);
+    expect(screen.queryByTestId("drag-overlay-card")).toBeNull();
+  });
+
+  it("with the pointer near the row's edge, the row scrolls frame after frame until the pointer leaves it", async () => {
+    await showDragBoard();
+    const row = screen.getByTestId("board-columns");
+    Object.defineProperties(row, { scrollWidth: { value: 2000 }, clientWidth: { value: 1050 } });
+    pressCard1();
+    pointer("pointermove", 1045, 100);
+    await frame();
+    await frame();
+    const first = row.scrollLeft;
+    await frame();
+    expect(first).toBeGreaterThan(0);
+    expect(row.scrollLeft).toBeGreaterThan(first);
+    pointer("pointermove", 500, 100);
+    await frame();
+    const still = row.scrollLeft;
+    await frame();
+    expect(row.scrollLeft).toBe(still);
+    pointer("pointerup", 500, 100);
+  });
+
+  it("with the keyboard: Space picks up, arrows move, Escape puts back; focus stays on the card", async () => {
+    await showDragBoard();
+    const press = (key: string, code = key) =>
+      act(() => void fireEvent.keyDown(document.activeElement!, { key, code }));
+    act(() => screen.getByTestId("card-4").focus());
+    press(" ", "Space");
+    expect(live()).toBe(t("a11y_board.drag_start", { id: 4 }));
+    press("ArrowUp");
+    expect(idsIn("c1")).toEqual([4, 1]);
+    press("ArrowRight");
+    expect([idsIn("c1"), idsIn("c2")]).toEqual([[1], [4, 2, 5]]);
+    expect(live()).toBe(t("a11y_board.drag_over", { id: 4, column: "C2" }));
+    press("ArrowDown");
+    press("ArrowDown");
+    press("ArrowDown");
+    expect(idsIn("c2")).toEqual([2, 5, 4]);
+    expect(document.activeElement).toBe(screen.getByTestId("card-4"));
+    press("Escape");
+    expect([idsIn("c1"), idsIn("c2")]).toEqual([
+      [1, 4],
+      [2, 5],
+    ]);
+    expect(live()).toBe(t("a11y_board.drag_cancel", { id: 4 }));
+    expect(sent).toEqual([]);
+    expect(document.activeElement).toBe(screen.getByTestId("card-4"));
   });
 });
 
@@ -213,23 +375,7 @@ describe("a board drawn again", () => {
 
 describe("a card's tooltips", () => {
   it("mount on first use, keeping focus and the description", async () => {
-    fake.columns = [{ id: "c1", title: "C1", status_id: 1, display_order: 0 }];
-    fake.issues = [1, 2].map((id) => ({
-      ...BARE_ISSUE,
-      id,
-      subject: `Issue ${id}`,
-      status: { id: 1, name: null },
-    }));
-    render(
-      <BoardView
-        projectId={1}
-        onCreateSubtask={() => {}}
-        onCreateTask={() => {}}
-        refreshKey={0}
-        navStack={[]}
-        setNavStack={() => {}}
-      />,
-    );
+    showBoard(1, 2);
     const enter = async (id: number) =>
       within(await screen.findByTestId(`card-${id}`)).getByTestId("enter-task");
     // Radix marks the trigger it drives with its state.

@@ -1,15 +1,7 @@
 import { useCallback, useRef, useState } from "react";
-import type { Active, DragEndEvent, DragOverEvent, DragStartEvent, Over } from "@dnd-kit/core";
-import {
-  applyStatus,
-  moveToCard,
-  moveToColumnEnd,
-  moveToStatus,
-  restoreIssue,
-  type BoardIssue,
-} from "./boardLogic";
+import { moveToColumnEnd, moveToStatus, restoreIssue, type BoardIssue } from "./boardLogic";
+import type { DragSlot } from "./cardDrag";
 import type { EditingColumn } from "./ColumnEditor";
-import { useDragSensors } from "./dragSensors";
 import type { BoardColumns } from "./useBoardColumns";
 import type { BoardIssues } from "./useBoardIssues";
 import type { StatusMove } from "./useIssueMoves";
@@ -20,11 +12,26 @@ interface DragOrigin {
   before: BoardIssue[];
 }
 
+/** The list with the issue in `slot`, given a status. */
+function placeAt(issues: readonly BoardIssue[], id: number, slot: DragSlot & { status: number }) {
+  return slot.before === null
+    ? moveToColumnEnd(issues, id, slot.status)
+    : moveToStatus(issues, id, slot.status, slot.before);
+}
+
+/** The issue already stands there: its status, and the next issue of that status is `before`. */
+function standsAt(issues: readonly BoardIssue[], id: number, slot: DragSlot): boolean {
+  const at = issues.findIndex((issue) => issue.id === id);
+  if (at < 0 || Number(issues[at].status?.id) !== slot.status) return false;
+  const next = issues.slice(at + 1).find((issue) => Number(issue.status?.id) === slot.status);
+  return (next?.id ?? null) === slot.before;
+}
+
 /**
- * Dragging cards: over another column the card shows there at once; a drop in its own column reorders
+ * Dragging cards: in another slot the card shows there at once; a drop in its own column reorders
  * and sends nothing, a drop in another column sends the status change through `move`; a drop outside
- * every column, or a cancel, puts the card back where the drag began. Paused while `paused()` holds
- * (the column editor is open and its own rows are dragged).
+ * every column (no slot, or a column bound to no status), or a cancel, puts the card back where the
+ * drag began. Paused while `paused()` holds (the column editor is open and its own rows are dragged).
  */
 export function useBoardDrag(
   held: Pick<BoardIssues, "issuesRef" | "commit" | "changes">,
@@ -35,60 +42,32 @@ export function useBoardDrag(
 ) {
   const { issuesRef, commit, changes } = held;
   const { columnsRef } = columns;
-  const sensors = useDragSensors();
   const [activeDragId, setActiveDragId] = useState<number | null>(null);
   const origin = useRef<DragOrigin | null>(null);
 
-  const heldIssue = useCallback(
-    (id: number) => issuesRef.current.find((issue) => issue.id === id),
-    [issuesRef],
-  );
-
-  /** The column a drop target belongs to: the column itself, or the column of the card's status. */
-  const columnOfTarget = useCallback(
-    (over: Over): EditingColumn | undefined => {
-      const list = columnsRef.current;
-      if (typeof over.id === "string") return list.find((c) => c.id === over.id);
-      const dataTask = (over.data.current as { task?: BoardIssue } | undefined)?.task;
-      const status = (heldIssue(Number(over.id)) ?? dataTask)?.status?.id;
-      if (status === undefined || status === null) return undefined;
-      return list.find((c) => c.status_id !== null && Number(c.status_id) === Number(status));
-    },
-    [columnsRef, heldIssue],
-  );
-
-  const onDragStart = useCallback(
-    ({ active }: DragStartEvent) => {
-      if (paused()) return;
-      const id = Number(active.id);
-      const issue = heldIssue(id);
-      if (!issue) return;
+  /** Picks the card up; false when it cannot be dragged now. */
+  const start = useCallback(
+    (id: number) => {
+      if (paused() || origin.current) return false;
+      const issue = issuesRef.current.find((i) => i.id === id);
+      if (!issue) return false;
       setActiveDragId(id);
       origin.current = { id, status: Number(issue.status?.id), before: issuesRef.current };
       // Polls answered during the drag must not pull the card back.
       changes.begin(id);
+      return true;
     },
-    [changes, heldIssue, issuesRef, paused],
+    [changes, issuesRef, paused],
   );
 
-  const onDragOver = useCallback(
-    ({ active, over }: DragOverEvent) => {
-      if (paused() || !over || over.id === active.id || !origin.current) return;
-      const id = Number(active.id);
-      const issue = heldIssue(id);
-      const column = columnOfTarget(over);
-      if (!issue || !column || column.status_id === null) return;
-      const target = Number(column.status_id);
-      const onColumn = typeof over.id === "string" || below(active, over);
-      const list = issuesRef.current;
-      if (Number(issue.status?.id) !== target) {
-        commit(moveToStatus(list, id, target, onColumn ? null : Number(over.id)));
-      } else if (!onColumn) {
-        const next = moveToCard(list, id, Number(over.id));
-        if (next !== list) commit(next);
-      }
+  const over = useCallback(
+    (slot: DragSlot) => {
+      const started = origin.current;
+      const status = slot.status;
+      if (!started || status === null || standsAt(issuesRef.current, started.id, slot)) return;
+      commit(placeAt(issuesRef.current, started.id, { ...slot, status }));
     },
-    [columnOfTarget, commit, heldIssue, issuesRef, paused],
+    [commit, issuesRef],
   );
 
   /** Ends the drag; with `restore`, the card goes back to where it was when the drag began. */
@@ -97,74 +76,39 @@ export function useBoardDrag(
       const started = origin.current;
       origin.current = null;
       setActiveDragId(null);
-      if (!started) return null;
+      if (!started) return;
       if (restore) commit(restoreIssue(issuesRef.current, started.before, started.id));
       changes.end(started.id);
-      return started;
     },
     [changes, commit, issuesRef],
   );
 
-  const onDragCancel = useCallback(() => void finish(true), [finish]);
+  const cancel = useCallback(() => finish(true), [finish]);
 
-  const onDragEnd = useCallback(
-    ({ active, over }: DragEndEvent) => {
-      if (paused()) {
-        setActiveDragId(null);
-        return;
-      }
-      const column = over ? columnOfTarget(over) : undefined;
-      // A drop outside every column puts the card back where the drag began.
-      if (!over || !column || column.status_id === null) {
-        finish(true);
-        return;
-      }
+  const drop = useCallback(
+    (slot: DragSlot | null) => {
       const started = origin.current;
-      if (!started) return void finish(false);
+      const column = slot && columnsRef.current.find((c) => c.id === slot.column);
+      const status = slot?.status ?? null;
+      if (!started || !slot || !column || status === null) return finish(true);
       const id = started.id;
-      const onSelf = over.id === active.id;
-      const onColumn = typeof over.id === "string" || (!onSelf && below(active, over));
-      const target = Number(column.status_id);
-      const list = issuesRef.current;
-      if (target === started.status) {
-        if (onColumn) commit(moveToColumnEnd(list, id, target));
-        else if (!onSelf) commit(moveToCard(list, id, Number(over.id)));
-        finish(false);
-        return;
+      if (!standsAt(issuesRef.current, id, slot)) commit(placeAt(issuesRef.current, id, { ...slot, status }));
+      if (status !== started.status) {
+        void move({
+          issueId: id,
+          statusId: status,
+          former: started.status,
+          before: started.before,
+          place: (issues) => placeAt(issues, id, { ...slot, status }),
+          success: successText(id, column),
+        });
       }
-      const place = (issues: BoardIssue[]) =>
-        onSelf
-          ? applyStatus(issues, id, target)
-          : onColumn
-            ? moveToColumnEnd(issues, id, target)
-            : moveToStatus(issues, id, target, Number(over.id));
-      void move({
-        issueId: id,
-        statusId: target,
-        former: started.status,
-        before: started.before,
-        place,
-        success: successText(id, column),
-      });
       finish(false);
     },
-    [columnOfTarget, commit, finish, issuesRef, move, paused, successText],
+    [columnsRef, commit, finish, issuesRef, move, successText],
   );
 
-  return { sensors, activeDragId, onDragStart, onDragOver, onDragEnd, onDragCancel };
+  return { activeDragId, start, over, drop, cancel };
 }
 
-/**
- * The dragged card lies wholly below the card it is over: dropped on the empty part of a column, which
- * the closest-corners rule still reports as its last card. It then becomes the column's last card.
- */
-function below(active: Active, over: Over): boolean {
-  // Replays and tests may come without measured rectangles.
-  const dragged = active.rect?.current?.translated ?? null;
-  return (
-    typeof over.id === "number" &&
-    dragged !== null &&
-    !!over.rect &&
-    dragged.top >= over.rect.top + over.rect.height
-  );
-}
+export type BoardDrag = ReturnType<typeof useBoardDrag>;

@@ -1,5 +1,4 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, type RefObject } from "react";
-import type { DragStartEvent } from "@dnd-kit/core";
 
 /**
  * A card moved by keyboard keeps the focus. Moving it to another column draws it anew there (and a
@@ -9,8 +8,8 @@ import type { DragStartEvent } from "@dnd-kit/core";
 export function useKeepCardFocus(rowRef: RefObject<HTMLElement | null>) {
   const cardId = useRef<string | null>(null);
 
-  const noteDragStart = useCallback(({ active, activatorEvent }: DragStartEvent) => {
-    cardId.current = activatorEvent instanceof KeyboardEvent ? String(active.id) : null;
+  const noteDragStart = useCallback((id: number, keyboard: boolean) => {
+    cardId.current = keyboard ? String(id) : null;
   }, []);
 
   useEffect(() => {
