@@ -232,6 +232,10 @@ describe("dragging cards", () => {
     await showDragBoard();
     // Columns stand 350 px apart; C2 holds 2 and 5, at 60 and 160.
     pressCard1();
+    // The page's own drag of the pressed text would take the pointer's release away.
+    const nativeDrag = () =>
+      fireEvent(screen.getByTestId("card-1"), new Event("dragstart", { bubbles: true, cancelable: true }));
+    expect(nativeDrag()).toBe(false);
     pointer("pointermove", 42, 102);
     await frame();
     expect(screen.queryByTestId("drag-overlay-card")).toBeNull();
@@ -253,6 +257,7 @@ describe("dragging cards", () => {
     // The click the release makes is swallowed before the card sees it; the next one is the user's.
     expect(fireEvent.click(screen.getByTestId("card-1"))).toBe(false);
     await act(async () => {});
+    expect(nativeDrag()).toBe(true);
     expect(screen.queryByTestId("drag-overlay-card")).toBeNull();
     expect(idsIn("c2")).toEqual([2, 5, 1]);
     expect(sent.filter((s) => s.cmd !== "get_issues_velk")).toEqual([

@@ -106,6 +106,10 @@ class CardDragInput {
       [window, "blur", cancel],
       [document, "visibilitychange", () => document.visibilityState === "hidden" && cancel()],
       [window, "keydown", (e: KeyboardEvent) => e.key === "Escape" && p.dragging && this.cancelBy(e), true],
+      // A press on text or a picture may also begin the page's own drag of it, which takes the pointer's
+      // moves and its release away from the page: only this drag runs.
+      [window, "dragstart", consume, true],
+      [document, "selectionchange", () => p.dragging && window.getSelection()?.removeAllRanges()],
     ]);
     const stop = () => {
       unlisten();
