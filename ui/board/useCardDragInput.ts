@@ -225,12 +225,13 @@ class CardDragInput {
     return list !== null && scrollEdge(list, "y", y, list.getBoundingClientRect());
   }
 
-  /** Takes the card to `slot`, telling where it is when the column changed. */
+  /** Takes the card to `slot` and tells where it now is. */
   private moveTo(slot: DragSlot | null) {
     const held = this.held;
     if (!held || sameSlot(slot, held.slot)) return;
     const column = slot?.column ?? null;
-    if (column !== (held.slot?.column ?? null)) this.announce("drag_over", held.id, slot);
+    // The keyboard hears of every step; the pointer, whose moves are many, of each new column.
+    if (held.keyboard || column !== (held.slot?.column ?? null)) this.announce("drag_over", held.id, slot);
     held.slot = slot;
     this.store.set({ column });
     if (slot) this.board.drag.over(slot);
