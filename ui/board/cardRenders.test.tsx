@@ -97,12 +97,13 @@ function layOut() {
     const columnIndex = section ? [...section.parentElement!.children].indexOf(section) : 0;
     const card = this.closest("[data-issue-id]");
     const cardIndex = card ? [...card.parentElement!.children].indexOf(card) : -1;
+    const scrolled = card?.parentElement?.scrollTop ?? 0;
     const x = columnIndex * 350;
     const rect =
       this.dataset.testid === "board-columns"
         ? { x: 0, y: 40, width: 1050, height: 2100 }
         : cardIndex >= 0
-          ? { x, y: 60 + cardIndex * 100, width: 300, height: 90 }
+          ? { x, y: 60 + cardIndex * 100 - scrolled, width: 300, height: 90 }
           : { x, y: 40, width: 300, height: 2100 };
     return {
       ...rect,
@@ -310,6 +311,20 @@ describe("dragging cards", () => {
     await frame();
     expect(row.scrollLeft).toBe(still);
     pointer("pointerup", 500, 100);
+  });
+
+  it("with the pointer still, a column scrolled under it brings the card to the slot now there", async () => {
+    await showDragBoard();
+    pressCard1();
+    pointer("pointermove", 500, 120);
+    await frame();
+    expect(idsIn("c2")).toEqual([2, 1, 5]);
+    const list = within(screen.getByTestId("column-c2")).getByTestId("column-cards");
+    list.scrollTop = 200;
+    fireEvent.scroll(list);
+    await frame();
+    expect(idsIn("c2")).toEqual([2, 5, 1]);
+    pointer("pointerup", 500, 120);
   });
 
   it("with the keyboard: Space picks up, arrows move, Escape puts back; focus stays on the card", async () => {

@@ -109,6 +109,8 @@ class CardDragInput {
       // A press on text or a picture may also begin the page's own drag of it, which takes the pointer's
       // moves and its release away from the page: only this drag runs.
       [window, "dragstart", consume, true],
+      // A wheel scrolling the row or a column under a still pointer brings other cards under it.
+      [document, "scroll", () => p.dragging && this.schedule(), { capture: true, passive: true }],
       [document, "selectionchange", () => p.dragging && window.getSelection()?.removeAllRanges()],
     ]);
     const stop = () => {
@@ -158,6 +160,11 @@ class CardDragInput {
       window.getSelection()?.removeAllRanges();
     }
     event.preventDefault();
+    this.schedule();
+  }
+
+  /** One step at the next frame, however many moves come before it. */
+  private schedule() {
     if (this.frame === 0) this.frame = requestAnimationFrame(this.step);
   }
 
