@@ -327,6 +327,28 @@ describe("dragging cards", () => {
     pointer("pointerup", 500, 120);
   });
 
+  it("with the pointer, a press whose release never came puts its card back and starts anew", async () => {
+    await showDragBoard();
+    pressCard1();
+    pointer("pointermove", 850, 100);
+    await frame();
+    expect(idsIn("c3")).toEqual([1, 3, 6]);
+    // Pressed again with no release in between: the first drag ends as if cancelled.
+    fireEvent.pointerDown(screen.getByTestId("card-4"), {
+      button: 0,
+      isPrimary: true,
+      pointerId: 1,
+      clientX: 40,
+      clientY: 200,
+    });
+    await act(async () => {});
+    expect(idsIn("c1")).toEqual([1, 4]);
+    pointer("pointermove", 500, 400);
+    await frame();
+    expect(idsIn("c2")).toEqual([2, 5, 4]);
+    pointer("pointerup", 500, 400);
+  });
+
   it("with the keyboard: Space picks up, arrows move, Escape puts back; focus stays on the card", async () => {
     await showDragBoard();
     const press = (key: string, code = key) =>

@@ -86,14 +86,21 @@ class CardDragInput {
 
   /** Put on the row: a press on a card may become a drag. */
   onPointerDown = (event: ReactPointerEvent) => {
-    if (event.button !== 0 || !event.isPrimary || this.held || this.pointing) return;
+    if (event.button !== 0 || !event.isPrimary) return;
+    // A press while another is held means that one's release never reached the page: it ends here.
+    if (this.pointing?.dragging) this.end("cancel");
+    else if (this.pointing) this.stopListening();
+    if (this.held) return;
     const card = this.cardOf(event.target);
     if (!card) return;
     const { clientX: x, clientY: y } = event;
     const p: Pointing = {
       id: Number(card.getAttribute("data-issue-id")),
       pointerId: event.pointerId,
-      ...{ x0: x, y0: y, x, y },
+      x0: x,
+      y0: y,
+      x,
+      y,
       rect: card.getBoundingClientRect(),
       dragging: false,
     };
