@@ -54,7 +54,7 @@ export function BoardColumnsRow({
   const { t } = useTranslation();
   const texts = useMemo(() => cardTexts(t), [t]);
   const describedBy = useId();
-  const shared = useMemo(() => ({ store: store, describedBy }), [store, describedBy]);
+  const shared = useMemo(() => ({ store, describedBy }), [store, describedBy]);
   return (
     <CardTextsContext.Provider value={texts}>
       <CardDragContext.Provider value={shared}>

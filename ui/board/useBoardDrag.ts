@@ -12,11 +12,9 @@ interface DragOrigin {
   before: BoardIssue[];
 }
 
-/** The list with the issue in `slot`, given a status. */
-function placeAt(issues: readonly BoardIssue[], id: number, slot: DragSlot & { status: number }) {
-  return slot.before === null
-    ? moveToColumnEnd(issues, id, slot.status)
-    : moveToStatus(issues, id, slot.status, slot.before);
+/** The list with the issue given `status`, before `before` or, with null, last of that status. */
+function placeAt(issues: readonly BoardIssue[], id: number, status: number, before: number | null) {
+  return before === null ? moveToColumnEnd(issues, id, status) : moveToStatus(issues, id, status, before);
 }
 
 /** The issue already stands there: its status, and the next issue of that status is `before`. */
@@ -65,7 +63,7 @@ export function useBoardDrag(
       const started = origin.current;
       const status = slot.status;
       if (!started || status === null || standsAt(issuesRef.current, started.id, slot)) return;
-      commit(placeAt(issuesRef.current, started.id, { ...slot, status }));
+      commit(placeAt(issuesRef.current, started.id, status, slot.before));
     },
     [commit, issuesRef],
   );
@@ -92,20 +90,20 @@ export function useBoardDrag(
       const status = slot?.status ?? null;
       if (!started || !slot || !column || status === null) return finish(true);
       const id = started.id;
-      if (!standsAt(issuesRef.current, id, slot)) commit(placeAt(issuesRef.current, id, { ...slot, status }));
+      over(slot);
       if (status !== started.status) {
         void move({
           issueId: id,
           statusId: status,
           former: started.status,
           before: started.before,
-          place: (issues) => placeAt(issues, id, { ...slot, status }),
+          place: (issues) => placeAt(issues, id, status, slot.before),
           success: successText(id, column),
         });
       }
       finish(false);
     },
-    [columnsRef, commit, finish, issuesRef, move, successText],
+    [columnsRef, finish, move, over, successText],
   );
 
   return { activeDragId, start, over, drop, cancel };

@@ -217,6 +217,8 @@ class CardDragInput {
 
   /** One frame of a pointer drag: the copy, the edges' scrolling, the slot under the pointer. */
   private step = () => {
+    // Run straight from a release, it stands in for the frame still asked for.
+    cancelAnimationFrame(this.frame);
     this.frame = 0;
     const p = this.pointing;
     const row = this.board.row.current;
@@ -228,7 +230,7 @@ class CardDragInput {
     const scrolled =
       inside && (scrollEdge(row, "x", p.x, box) || (slot !== null && this.scrollList(row, slot, p.y)));
     this.moveTo(slot);
-    if (scrolled) this.frame = requestAnimationFrame(this.step);
+    if (scrolled) this.schedule();
   };
 
   /** Scrolls the slot's column while the pointer is near its top or bottom. */
