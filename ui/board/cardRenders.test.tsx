@@ -219,15 +219,16 @@ describe("dragging cards", () => {
         ),
     );
   const live = () => screen.getByRole("status").textContent;
-  // Card 1 stands first in C1, its top at 60.
-  const pressCard1 = () =>
-    fireEvent.pointerDown(screen.getByTestId("card-1"), {
+  // Card 1 stands first in C1, its top at 60; card 4 second, its top at 160.
+  const press = (id: number, y: number) =>
+    fireEvent.pointerDown(screen.getByTestId(`card-${id}`), {
       button: 0,
       isPrimary: true,
       pointerId: 1,
       clientX: 40,
-      clientY: 100,
+      clientY: y,
     });
+  const pressCard1 = () => press(1, 100);
 
   it("with the pointer: the copy follows, the card takes the slot under it, the drop moves it", async () => {
     await showDragBoard();
@@ -334,13 +335,7 @@ describe("dragging cards", () => {
     await frame();
     expect(idsIn("c3")).toEqual([1, 3, 6]);
     // Pressed again with no release in between: the first drag ends as if cancelled.
-    fireEvent.pointerDown(screen.getByTestId("card-4"), {
-      button: 0,
-      isPrimary: true,
-      pointerId: 1,
-      clientX: 40,
-      clientY: 200,
-    });
+    press(4, 200);
     await act(async () => {});
     expect(idsIn("c1")).toEqual([1, 4]);
     pointer("pointermove", 500, 400);
