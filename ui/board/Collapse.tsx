@@ -1,5 +1,5 @@
 import { useState, type ReactNode } from "react";
-import { AnimatePresence, motion } from "framer-motion";
+import { AnimatePresence, m } from "framer-motion";
 import { cn } from "../kit";
 
 const HIDDEN = { height: 0, opacity: 0 };
@@ -26,7 +26,7 @@ export function Collapse({ open, className, children, ...rest }: CollapseProps) 
     // Opened after mount, the block folds open as it would have with the presence already there.
     <AnimatePresence initial={!openAtMount}>
       {open && (
-        <motion.div
+        <m.div
           initial={HIDDEN}
           animate={SHOWN}
           exit={HIDDEN}
@@ -35,7 +35,7 @@ export function Collapse({ open, className, children, ...rest }: CollapseProps) 
           {...rest}
         >
           {children}
-        </motion.div>
+        </m.div>
       )}
     </AnimatePresence>
   );

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { motion } from "framer-motion";
+import { m } from "framer-motion";
 import { Loader2, Plus, RefreshCw, Settings as SettingsIcon } from "lucide-react";
 import { AnalyticsView } from "../analytics";
 import { BoardView } from "../board/BoardView";
@@ -288,20 +288,20 @@ function ShellScreen() {
         toastOptions={{ style: { pointerEvents: "auto" } }}
       />
       <header className="z-30 flex h-16 shrink-0 items-center gap-3 border-b border-border bg-background/80 px-3 backdrop-blur md:px-6">
-        <motion.div
+        <m.div
           whileHover={{ scale: 1.05 }}
           whileTap={{ scale: 0.95 }}
           className="flex shrink-0 items-center justify-center rounded-xl bg-primary/10 p-1.5"
         >
           <img src="/icon.png" alt="Logo" className="size-7 md:size-8" />
-        </motion.div>
-        <motion.span
+        </m.div>
+        <m.span
           initial={{ opacity: 0, x: -10 }}
           animate={{ opacity: 1, x: 0 }}
           className="hidden bg-gradient-to-r from-primary to-violet-500 bg-clip-text text-xl font-black tracking-tight text-transparent md:block"
         >
           Tabrivo
-        </motion.span>
+        </m.span>
         {config && (
           <ProjectPicker
             selected={selectedProject}

@@ -1,4 +1,4 @@
-import { AnimatePresence, motion } from "framer-motion";
+import { AnimatePresence, m } from "framer-motion";
 import { Loader2 } from "lucide-react";
 import type { SearchHit } from "../data/useRedmine";
 import { useTranslation } from "../i18n";
@@ -28,7 +28,7 @@ export function GlobalSearch({ text, hits, searching, onTextChange, onChoose }: 
       />
       <AnimatePresence>
         {panelOpen && (
-          <motion.div
+          <m.div
             initial={{ opacity: 0, y: 10 }}
             animate={{ opacity: 1, y: 0 }}
             exit={{ opacity: 0, y: 10 }}
@@ -58,7 +58,7 @@ export function GlobalSearch({ text, hits, searching, onTextChange, onChoose }: 
                 </button>
               ))
             )}
-          </motion.div>
+          </m.div>
         )}
       </AnimatePresence>
     </div>

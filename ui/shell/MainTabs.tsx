@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { AnimatePresence, motion } from "framer-motion";
+import { AnimatePresence, m } from "framer-motion";
 import { CalendarDays, Layers, LayoutGrid, TrendingUp, type LucideIcon } from "lucide-react";
 import { useTranslation } from "../i18n";
 import { Tabs, TabsList, TabsTrigger, cn } from "../kit";
@@ -51,7 +51,7 @@ export function MainTabs({ active, onChange, children }: MainTabsProps) {
         </TabsList>
       </div>
       <AnimatePresence mode="wait" initial={false}>
-        <motion.div
+        <m.div
           key={active}
           initial={{ opacity: 0, y: 10 }}
           animate={{ opacity: 1, y: 0 }}
@@ -64,7 +64,7 @@ export function MainTabs({ active, onChange, children }: MainTabsProps) {
           data-testid={`view-${active}`}
         >
           {children}
-        </motion.div>
+        </m.div>
       </AnimatePresence>
       <nav className="fixed right-0 bottom-0 left-0 z-40 flex h-16 items-stretch border-t border-border bg-background/95 backdrop-blur md:hidden">
         {TABS.map(({ id, icon: Icon, labelKey }) => (

@@ -1,12 +1,17 @@
 import { StrictMode } from "react";
+import { LazyMotion } from "framer-motion";
 import { createRoot } from "react-dom/client";
 // The catalogue initialises on import, in Spanish, before anything renders.
 import "../i18n";
 import "../kit/styles.css";
 import { AppShell } from "../shell/AppShell";
 
+const loadMotionFeatures = () => import("../kit/motion-features").then((module) => module.default);
+
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <AppShell />
+    <LazyMotion features={loadMotionFeatures} strict>
+      <AppShell />
+    </LazyMotion>
   </StrictMode>,
 );

@@ -2,7 +2,7 @@
 // weekday, the week against the weekly goal, add and edit, and CSV or PDF export.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { addDays, format, isSameDay } from "date-fns";
-import { AnimatePresence, motion } from "framer-motion";
+import { AnimatePresence, m } from "framer-motion";
 import {
   CalendarDays,
   ChevronLeft,
@@ -217,7 +217,7 @@ export function WeekView({ refreshKey }: { refreshKey: number }) {
           ))}
         </div>
         <AnimatePresence mode="wait" initial={false}>
-          <motion.div
+          <m.div
             key={`${weekKey}-${selected}`}
             initial={{ opacity: 0, x: 20 }}
             animate={{ opacity: 1, x: 0 }}
@@ -226,7 +226,7 @@ export function WeekView({ refreshKey }: { refreshKey: number }) {
             role="tabpanel"
           >
             {column(days[selected], false)}
-          </motion.div>
+          </m.div>
         </AnimatePresence>
       </div>
 
