@@ -84,7 +84,8 @@ describe("start-up", () => {
     render(<AppShell />);
     expect(screen.getByText("Iniciando Tabrivo...")).toBeInTheDocument();
     await screen.findByTestId("configure-prompt");
-    expect(screen.getByText("Configuration Required")).toBeInTheDocument();
+    // The stored language is applied once the settings have come.
+    expect(await screen.findByText("Configuration Required")).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Configure Redmine" })).toBeInTheDocument();
     expect(screen.getByTestId("selected-project")).toHaveTextContent("Loading...");
     expect(native.current.callsOf("get_projects_velk")).toHaveLength(0);
@@ -98,7 +99,7 @@ describe("start-up", () => {
     document.documentElement.className = "font-xl dark";
     if (font_size === "") document.documentElement.className = "dark";
     await renderShell(createFakeNative(baseSettings({ font_size, theme })));
-    expect([...document.documentElement.classList].sort()).toEqual([...classes].sort());
+    await waitFor(() => expect([...document.documentElement.classList].sort()).toEqual([...classes].sort()));
   });
 
   it("selects the remembered project, or the first one when it is no longer listed", async () => {
@@ -238,6 +239,24 @@ describe("project picker storage", () => {
     expect(window.localStorage.getItem(HIDDEN_PROJECTS_KEY)).toBe("[]");
     expect(JSON.parse(window.localStorage.getItem(PROJECT_ORDER_KEY)!)).toEqual(["3", "42", "1"]);
   });
+});
+
+describe("project picker keyboard", () => {
+  it.each([["{Enter}"], ["{ArrowDown}"]])(
+    "%s on the picker first opens its menu, and Escape gives the focus back to it",
+    async (key) => {
+      const user = await renderShell(withProjects(configuredFake()));
+      await waitFor(() => expect(screen.getByTestId("selected-project")).toHaveTextContent("Demo"));
+      screen.getByTestId("project-picker").focus();
+      await user.keyboard(key);
+      const menu = await screen.findByRole("menu");
+      expect(within(menu).getAllByRole("menuitem").length).toBeGreaterThan(0);
+      await user.keyboard("{Escape}");
+      await waitFor(() => expect(screen.queryByRole("menu")).not.toBeInTheDocument());
+      expect(screen.getByTestId("project-picker")).toHaveFocus();
+      expect(screen.getByTestId("project-picker")).toHaveAttribute("aria-expanded", "false");
+    },
+  );
 });
 
 describe("global search", () => {

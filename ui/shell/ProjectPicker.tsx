@@ -51,6 +51,7 @@ export function ProjectPicker({
 }: ProjectPickerProps) {
   const { t } = useTranslation();
   const [open, setOpen] = useState(false);
+  const [used, setUsed] = useState(false);
   const [hiddenOpen, setHiddenOpen] = useState(false);
   const sensors = useSensors(
     useSensor(PointerSensor, { activationConstraint: { distance: 5 } }),
@@ -81,29 +82,30 @@ export function ProjectPicker({
     />
   );
 
+  const openFirst = () => {
+    setUsed(true);
+    setOpen(true);
+  };
+  const face = <PickerFace selected={selected} error={error} />;
+  // Until it is first opened the picker is its button alone: the menu's machinery is the costliest
+  // part of drawing the shell, and the board is waiting for the page to be free.
+  if (!used)
+    return (
+      <Button
+        {...TRIGGER}
+        aria-haspopup="menu"
+        aria-expanded={false}
+        onClick={openFirst}
+        onKeyDown={(event) => event.key === "ArrowDown" && openFirst()}
+      >
+        {face}
+      </Button>
+    );
+
   return (
     <DropdownMenu open={open} onOpenChange={setOpen}>
       <DropdownMenuTrigger asChild>
-        <Button
-          variant="outline"
-          className="h-10 max-w-[14rem] min-w-0 gap-2 px-3 md:max-w-[18rem]"
-          data-testid="project-picker"
-        >
-          {error && !selected ? (
-            <TriangleAlert className="text-destructive-text" />
-          ) : (
-            <FolderKanban className="text-primary" />
-          )}
-          <span className="flex min-w-0 flex-col items-start leading-tight">
-            <span className="hidden text-[10px] font-semibold text-muted-foreground uppercase md:block">
-              {t("common.project")}
-            </span>
-            <span className="max-w-full truncate font-bold" data-testid="selected-project">
-              {selected ? selected.name : error ? t("common.error") : t("common.loading")}
-            </span>
-          </span>
-          <ChevronDown className="ml-auto opacity-60" />
-        </Button>
+        <Button {...TRIGGER}>{face}</Button>
       </DropdownMenuTrigger>
       <DropdownMenuContent align="start" className="w-[85vw] max-w-[300px] md:w-72">
         <DropdownMenuLabel>{t("common.my_projects")}</DropdownMenuLabel>
@@ -141,6 +143,35 @@ export function ProjectPicker({
         </div>
       </DropdownMenuContent>
     </DropdownMenu>
+  );
+}
+
+const TRIGGER = {
+  variant: "outline",
+  className: "h-10 max-w-[14rem] min-w-0 gap-2 px-3 md:max-w-[18rem]",
+  "data-testid": "project-picker",
+} as const;
+
+/** What the picker's button shows: the chosen project, or why there is none yet. */
+function PickerFace({ selected, error }: { selected: Project | null; error: string | null }) {
+  const { t } = useTranslation();
+  return (
+    <>
+      {error && !selected ? (
+        <TriangleAlert className="text-destructive-text" />
+      ) : (
+        <FolderKanban className="text-primary" />
+      )}
+      <span className="flex min-w-0 flex-col items-start leading-tight">
+        <span className="hidden text-[10px] font-semibold text-muted-foreground uppercase md:block">
+          {t("common.project")}
+        </span>
+        <span className="max-w-full truncate font-bold" data-testid="selected-project">
+          {selected ? selected.name : error ? t("common.error") : t("common.loading")}
+        </span>
+      </span>
+      <ChevronDown className="ml-auto opacity-60" />
+    </>
   );
 }
 
