@@ -14,11 +14,11 @@ import {
   withHeldChildren,
   type ColumnView,
 } from "./boardLogic";
-import { ColumnEditorDialog, type EditingColumn } from "./ColumnEditor";
+import type { EditingColumn } from "./ColumnEditor";
 import { ColumnNav } from "./ColumnNav";
 import { BoardColumnsRow } from "./BoardColumnsRow";
 import { FilterPanel, useFilterSetters } from "./FilterPanel";
-import { IssueDetailDialog } from "./seams";
+import { ColumnEditorDialog, IssueDetailDialog } from "./seams";
 import { useBoardColumns } from "./useBoardColumns";
 import { useBoardDrag } from "./useBoardDrag";
 import { useBoardIssues } from "./useBoardIssues";

@@ -1,5 +1,5 @@
 // Dialogs the board and its cards mount that are built separately. Each keeps the props the
-// real component takes. The issue and time dialogs load their code the first time they are drawn.
+// real component takes. The issue, time and column dialogs load their code the first time they are drawn.
 import { lazyPart } from "../kit";
 
 export const IssueDetailDialog = lazyPart(() =>
@@ -7,6 +7,11 @@ export const IssueDetailDialog = lazyPart(() =>
 );
 
 export { ConfirmDialog, type ConfirmDialogProps } from "../issues/ConfirmDialog";
+
+// Its row sorting brings the drag library, which nothing on the first screen needs.
+export const ColumnEditorDialog = lazyPart(() =>
+  import("./ColumnEditor").then((module) => module.ColumnEditorDialog),
+);
 
 export const LogTimeDialog = lazyPart(() =>
   import("../time/LogTimeDialog").then((module) => module.LogTimeDialog),

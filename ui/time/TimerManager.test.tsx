@@ -44,7 +44,8 @@ async function mount(fake: FakeNative, timers: unknown[]) {
   render(<Shell />);
   await act(() => vi.advanceTimersByTimeAsync(0));
   const user = userEvent.setup({ advanceTimers: (ms) => vi.advanceTimersByTime(ms) });
-  await user.click(screen.getByTestId("timer-stack-button"));
+  // The stack's code loads when the first timer shows.
+  await user.click(await screen.findByTestId("timer-stack-button"));
   return user;
 }
 

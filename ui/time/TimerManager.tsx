@@ -1,5 +1,5 @@
 // The floating timer stack with its stop-and-log dialog and the discard and reset confirmations.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { Suspense, lazy, useCallback, useEffect, useRef, useState } from "react";
 import { format } from "date-fns";
 import { Clock, Loader2, Save, Trash2 } from "lucide-react";
 import { useRedmine, type NameId, type Settings } from "../data/useRedmine";
@@ -20,8 +20,10 @@ import {
 } from "../kit";
 import { ActivitySelect, defaultActivity } from "./ActivitySelect";
 import { elapsedMs, parseStopDuration, roundUpSeconds, stopDurationText, type TimerTask } from "./timerLogic";
-import { TimerStack } from "./TimerStack";
 import type { Timers } from "./useTimers";
+
+// The stack sorts its timers with the drag library: its code loads when the first timer shows.
+const TimerStack = lazy(() => import("./TimerStack").then((module) => ({ default: module.TimerStack })));
 
 export interface TimerManagerProps {
   timer: Timers;
@@ -141,20 +143,22 @@ export function TimerManager({ timer, config: shellConfig }: TimerManagerProps) 
           className="fixed right-6 bottom-20 z-50 md:bottom-6"
           data-testid="timer-manager"
         >
-          <TimerStack
-            timers={timers}
-            onPause={pauseTimer}
-            onResume={resumeExclusive}
-            onResumeConcurrent={resumeTimer}
-            onStop={stop}
-            onReset={(id) => {
-              setResetId(id);
-              setResetOpen(true);
-            }}
-            onReorder={setTimers}
-            formatTime={formatTime}
-            t={t}
-          />
+          <Suspense fallback={null}>
+            <TimerStack
+              timers={timers}
+              onPause={pauseTimer}
+              onResume={resumeExclusive}
+              onResumeConcurrent={resumeTimer}
+              onStop={stop}
+              onReset={(id) => {
+                setResetId(id);
+                setResetOpen(true);
+              }}
+              onReorder={setTimers}
+              formatTime={formatTime}
+              t={t}
+            />
+          </Suspense>
         </div>
       )}
       <Dialog open={dialogOpen} onOpenChange={setDialogOpen}>
