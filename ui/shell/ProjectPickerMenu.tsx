@@ -1,14 +1,6 @@
 import { useId, useState, type ReactNode } from "react";
-import {
-  DndContext,
-  KeyboardSensor,
-  PointerSensor,
-  closestCenter,
-  useSensor,
-  useSensors,
-  type DragEndEvent,
-} from "@dnd-kit/core";
-import { SortableContext, sortableKeyboardCoordinates, verticalListSortingStrategy } from "@dnd-kit/sortable";
+import { DndContext, closestCenter, type DragEndEvent } from "@dnd-kit/core";
+import { SortableContext, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { ChevronDown, ChevronUp, RotateCw } from "lucide-react";
 import type { Project } from "../data/useRedmine";
 import { useTranslation } from "../i18n";
@@ -22,6 +14,7 @@ import {
   DropdownMenuTrigger,
   type ButtonProps,
 } from "../kit";
+import { useDragSensors } from "../board/dragSensors";
 import type { ProjectPickerProps } from "./ProjectPicker";
 import { ProjectMenuItem } from "./ProjectMenuItem";
 
@@ -52,10 +45,7 @@ export function ProjectPickerMenu({
 }: ProjectPickerMenuProps) {
   const { t } = useTranslation();
   const [hiddenOpen, setHiddenOpen] = useState(false);
-  const sensors = useSensors(
-    useSensor(PointerSensor, { activationConstraint: { distance: 5 } }),
-    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
-  );
+  const sensors = useDragSensors();
 
   const visible = ordered.filter((p) => !hiddenIds.includes(p.id));
   const hidden = ordered.filter((p) => hiddenIds.includes(p.id));

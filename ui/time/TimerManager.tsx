@@ -1,5 +1,5 @@
 // The floating timer stack with its stop-and-log dialog and the discard and reset confirmations.
-import { Suspense, lazy, useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { format } from "date-fns";
 import { Clock, Loader2, Save, Trash2 } from "lucide-react";
 import { useRedmine, type NameId, type Settings } from "../data/useRedmine";
@@ -16,6 +16,7 @@ import {
   Input,
   Label,
   TooltipProvider,
+  lazyPart,
   toast,
 } from "../kit";
 import { ActivitySelect, defaultActivity } from "./ActivitySelect";
@@ -23,7 +24,7 @@ import { elapsedMs, parseStopDuration, roundUpSeconds, stopDurationText, type Ti
 import type { Timers } from "./useTimers";
 
 // The stack sorts its timers with the drag library: its code loads when the first timer shows.
-const TimerStack = lazy(() => import("./TimerStack").then((module) => ({ default: module.TimerStack })));
+const TimerStack = lazyPart(() => import("./TimerStack").then((module) => module.TimerStack));
 
 export interface TimerManagerProps {
   timer: Timers;
@@ -143,22 +144,20 @@ export function TimerManager({ timer, config: shellConfig }: TimerManagerProps) 
           className="fixed right-6 bottom-20 z-50 md:bottom-6"
           data-testid="timer-manager"
         >
-          <Suspense fallback={null}>
-            <TimerStack
-              timers={timers}
-              onPause={pauseTimer}
-              onResume={resumeExclusive}
-              onResumeConcurrent={resumeTimer}
-              onStop={stop}
-              onReset={(id) => {
-                setResetId(id);
-                setResetOpen(true);
-              }}
-              onReorder={setTimers}
-              formatTime={formatTime}
-              t={t}
-            />
-          </Suspense>
+          <TimerStack
+            timers={timers}
+            onPause={pauseTimer}
+            onResume={resumeExclusive}
+            onResumeConcurrent={resumeTimer}
+            onStop={stop}
+            onReset={(id) => {
+              setResetId(id);
+              setResetOpen(true);
+            }}
+            onReorder={setTimers}
+            formatTime={formatTime}
+            t={t}
+          />
         </div>
       )}
       <Dialog open={dialogOpen} onOpenChange={setDialogOpen}>
