@@ -14,10 +14,8 @@ import {
   ChevronDown,
   ChevronUp,
   Clock,
-  EllipsisVertical,
   ExternalLink,
   History,
-  LayoutGrid,
   ListTree,
   Maximize2,
   Play,
@@ -48,6 +46,7 @@ import {
 import type { BoardIssue } from "./boardLogic";
 import { CardDragContext, useDragState } from "./cardDrag";
 import { formatHours, isDueSoon, issueUrl, priorityStyle, progressRatio } from "./cardLogic";
+import { CardIcon } from "./CardIcon";
 import { Collapse } from "./Collapse";
 import { ConfirmDialog, LogTimeDialog } from "./seams";
 
@@ -253,7 +252,7 @@ const CardFace = memo(function CardFace({
               aria-label={texts.viewSubtasks}
               data-testid="enter-task"
             >
-              <LayoutGrid />
+              <CardIcon name="grid" />
             </Button>
           </LazyTooltip>
           {menuUsed ? (
@@ -266,7 +265,7 @@ const CardFace = memo(function CardFace({
                   aria-label={texts.menu(task.id)}
                   data-testid="card-menu"
                 >
-                  <EllipsisVertical />
+                  <CardIcon name="menu" />
                 </Button>
               </DropdownMenuTrigger>
               <CardMenu
@@ -286,7 +285,7 @@ const CardFace = memo(function CardFace({
               onClick={() => setMenuUsed(true)}
               data-testid="card-menu"
             >
-              <EllipsisVertical />
+              <CardIcon name="menu" />
             </Button>
           )}
         </div>
@@ -320,7 +319,7 @@ const CardFace = memo(function CardFace({
             onClick={() => onStartTimer?.(task)}
             data-testid="start-timer"
           >
-            <Play className="fill-current" />
+            <CardIcon name="play" />
             {texts.start}
           </Button>
         )}
@@ -457,7 +456,7 @@ function StatusSelect({
         {...rest}
       >
         <span className="line-clamp-1">{shown ?? placeholder}</span>
-        <ChevronDown className="size-4 shrink-0 opacity-50" aria-hidden />
+        <CardIcon name="chevron" muted={!shown} />
       </button>
     );
   }
