@@ -240,8 +240,8 @@ export function BoardView({
           pages={pages}
           rowRef={scroller.rowRef}
           arrows={{
-            canScrollLeft: scroller.canScrollLeft,
-            canScrollRight: scroller.canScrollRight,
+            rowRef: scroller.rowRef,
+            columnCount: columns.boardColumns.length,
             onStep: scroller.scrollStep,
           }}
           showPlaceholders={redmine.loading && failure === null && held.issues.length === 0}

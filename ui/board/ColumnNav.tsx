@@ -1,7 +1,9 @@
+import type { RefObject } from "react";
 import { ChevronLeft, ChevronRight } from "lucide-react";
 import { useTranslation } from "../i18n";
 import { Button, cn } from "../kit";
 import type { ColumnLike } from "./boardLogic";
+import { useScrollEdges } from "./useColumnScroller";
 
 export interface ColumnNavProps {
   columns: readonly ColumnLike[];
@@ -56,14 +58,15 @@ export function ColumnNav({ columns, currentIndex, onGoTo }: ColumnNavProps) {
 }
 
 export interface ScrollArrowsProps {
-  canScrollLeft: boolean;
-  canScrollRight: boolean;
+  rowRef: RefObject<HTMLDivElement | null>;
+  columnCount: number;
   onStep: (direction: -1 | 1) => void;
 }
 
 /** From the large breakpoint: round arrows at both edges of the row of columns. */
-export function ScrollArrows({ canScrollLeft, canScrollRight, onStep }: ScrollArrowsProps) {
+export function ScrollArrows({ rowRef, columnCount, onStep }: ScrollArrowsProps) {
   const { t } = useTranslation();
+  const { canScrollLeft, canScrollRight } = useScrollEdges(rowRef, columnCount);
   const edge = "absolute top-1/2 z-20 hidden -translate-y-1/2 rounded-full shadow-md lg:inline-flex";
   return (
     <>

@@ -8,7 +8,7 @@ import type { StatusMove } from "./useIssueMoves";
 import { useBoardIssues } from "./useBoardIssues";
 import { useBoardSearch } from "./useBoardSearch";
 import { useColumnPages } from "./useColumnPages";
-import { useColumnScroller } from "./useColumnScroller";
+import { useColumnScroller, useScrollEdges } from "./useColumnScroller";
 
 const issue = (id: number, status: number): BoardIssue => ({
   ...BARE_ISSUE,
@@ -277,7 +277,7 @@ describe("useBoardDrag", () => {
   });
 });
 
-describe("useColumnScroller", () => {
+describe("useColumnScroller and useScrollEdges", () => {
   it("tells which ways the row can scroll and the column in view once scrolling settles", () => {
     vi.useFakeTimers();
     const row = document.createElement("div");
@@ -288,7 +288,7 @@ describe("useColumnScroller", () => {
       ({ count }) => {
         const scroller = useColumnScroller(count);
         scroller.rowRef.current = row;
-        return scroller;
+        return { ...scroller, ...useScrollEdges(scroller.rowRef, count) };
       },
       { initialProps: { count: 0 } },
     );

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
 import { SCROLL_SETTLE_MS } from "./boardLogic";
 
 const NARROW_COLUMN_SHARE = 0.85;
@@ -11,40 +11,54 @@ function firstColumnWidth(row: HTMLElement | null): number {
 }
 
 /**
- * The horizontal row of columns: whether it can scroll either way, and, once scrolling settles, the
- * index of the column in view (for the narrow screens' column bar). Attach `rowRef` to the row.
+ * Calls `update` once the row is laid out with its columns, and again on each scroll of it and resize of
+ * the window; set up anew when the number of columns changes.
  */
-export function useColumnScroller(columnCount: number) {
-  const rowRef = useRef<HTMLDivElement | null>(null);
-  const [canScrollLeft, setCanScrollLeft] = useState(false);
-  const [canScrollRight, setCanScrollRight] = useState(false);
-  const [currentColumnIndex, setCurrentColumnIndex] = useState(0);
-
+function useRowWatch(
+  rowRef: RefObject<HTMLDivElement | null>,
+  columnCount: number,
+  update: (row: HTMLDivElement) => void,
+) {
   useEffect(() => {
     const row = rowRef.current;
     if (!row) return;
-    let settle: ReturnType<typeof setTimeout> | null = null;
-    const update = () => {
-      setCanScrollLeft(row.scrollLeft > 1);
-      setCanScrollRight(row.scrollLeft + row.clientWidth < row.scrollWidth - 1);
-      if (settle) clearTimeout(settle);
-      settle = setTimeout(() => {
-        const width = firstColumnWidth(row);
-        const index = width > 0 ? Math.round(row.scrollLeft / width) : 0;
-        if (index >= 0 && index < row.childElementCount) setCurrentColumnIndex(index);
-      }, SCROLL_SETTLE_MS);
-    };
-    // Measured once the row is laid out with its columns.
-    const frame = requestAnimationFrame(update);
-    row.addEventListener("scroll", update, { passive: true });
-    window.addEventListener("resize", update);
+    const run = () => update(row);
+    const frame = requestAnimationFrame(run);
+    row.addEventListener("scroll", run, { passive: true });
+    window.addEventListener("resize", run);
     return () => {
       cancelAnimationFrame(frame);
-      row.removeEventListener("scroll", update);
-      window.removeEventListener("resize", update);
-      if (settle) clearTimeout(settle);
+      row.removeEventListener("scroll", run);
+      window.removeEventListener("resize", run);
     };
-  }, [columnCount]);
+  }, [rowRef, columnCount, update]);
+}
+
+/**
+ * The horizontal row of columns: once scrolling settles, the index of the column in view (for the
+ * narrow screens' column bar). Attach `rowRef` to the row. Which ways it can scroll is the arrows' own
+ * state (`useScrollEdges`), so that their changing draws the arrows alone, not the whole board.
+ */
+export function useColumnScroller(columnCount: number) {
+  const rowRef = useRef<HTMLDivElement | null>(null);
+  const [currentColumnIndex, setCurrentColumnIndex] = useState(0);
+  const settle = useRef<ReturnType<typeof setTimeout> | null>(null);
+
+  const track = useCallback((row: HTMLDivElement) => {
+    if (settle.current) clearTimeout(settle.current);
+    settle.current = setTimeout(() => {
+      const width = firstColumnWidth(row);
+      const index = width > 0 ? Math.round(row.scrollLeft / width) : 0;
+      if (index >= 0 && index < row.childElementCount) setCurrentColumnIndex(index);
+    }, SCROLL_SETTLE_MS);
+  }, []);
+  useRowWatch(rowRef, columnCount, track);
+  useEffect(
+    () => () => {
+      if (settle.current) clearTimeout(settle.current);
+    },
+    [],
+  );
 
   const scrollToColumn = useCallback((index: number) => {
     const row = rowRef.current;
@@ -56,5 +70,17 @@ export function useColumnScroller(columnCount: number) {
     rowRef.current?.scrollBy({ left: direction * ARROW_SCROLL_PX, behavior: "smooth" });
   }, []);
 
-  return { rowRef, canScrollLeft, canScrollRight, currentColumnIndex, scrollToColumn, scrollStep };
+  return { rowRef, currentColumnIndex, scrollToColumn, scrollStep };
+}
+
+/** Whether the row can scroll left and right, measured as `useColumnScroller` measures the column in view. */
+export function useScrollEdges(rowRef: RefObject<HTMLDivElement | null>, columnCount: number) {
+  const [canScrollLeft, setCanScrollLeft] = useState(false);
+  const [canScrollRight, setCanScrollRight] = useState(false);
+  const measure = useCallback((row: HTMLDivElement) => {
+    setCanScrollLeft(row.scrollLeft > 1);
+    setCanScrollRight(row.scrollLeft + row.clientWidth < row.scrollWidth - 1);
+  }, []);
+  useRowWatch(rowRef, columnCount, measure);
+  return { canScrollLeft, canScrollRight };
 }
