@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vite
 import type { Issue } from "../data/types";
 import { BARE_ISSUE, type BoardIssue, type ColumnView } from "./boardLogic";
 import type { EditingColumn } from "./ColumnEditor";
+import { useBoardColumns } from "./useBoardColumns";
 import { useBoardDrag } from "./useBoardDrag";
 import type { StatusMove } from "./useIssueMoves";
 import { useBoardIssues } from "./useBoardIssues";
@@ -307,5 +308,21 @@ describe("useColumnScroller and useScrollEdges", () => {
       result.current.canScrollRight,
       result.current.currentColumnIndex,
     ]).toEqual([true, false, 2]);
+  });
+});
+
+describe("useBoardColumns", () => {
+  it("clears the counters, and draws nothing anew when there are none to clear", () => {
+    let renders = 0;
+    const { result } = renderHook(() => {
+      renders++;
+      return useBoardColumns();
+    });
+    const before = renders;
+    act(() => result.current.clearCounts());
+    expect(renders).toBe(before);
+    act(() => result.current.setCounts({ "1": 3 }));
+    act(() => result.current.clearCounts());
+    expect(result.current.counts).toEqual({});
   });
 });

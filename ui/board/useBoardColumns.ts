@@ -54,7 +54,8 @@ export function useBoardColumns() {
     [setBoardColumns],
   );
 
-  const clearCounts = useCallback(() => setCounts({}), []);
+  // Already empty at a board's first load: the same object then spares the board a render.
+  const clearCounts = useCallback(() => setCounts((c) => (Object.keys(c).length === 0 ? c : {})), []);
 
   return {
     boardColumns,
