@@ -22,6 +22,8 @@ export default defineConfig({
     environment: "jsdom",
     globals: false,
     setupFiles: ["./vitest.setup.ts"],
+    // Stylesheets are empty in tests, except one read as text.
+    css: { include: [/styles\.css\?raw$/] },
     // Component tests render whole dialogs; a loaded or two-core machine needs more than the default 5 s.
     testTimeout: 20_000,
     include: ["**/*.test.{ts,tsx}"],

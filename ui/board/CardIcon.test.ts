@@ -1,11 +1,7 @@
-/// <reference types="node" />
 // The card icons are images with their colours written in: they must be the theme's text colours,
 // in both themes, and each image must be an SVG that parses.
-import { readFileSync } from "node:fs";
-import { join } from "node:path";
 import { describe, expect, it } from "vitest";
-
-const css = readFileSync(join(import.meta.dirname, "../kit/styles.css"), "utf8");
+import css from "../kit/styles.css?raw";
 
 function block(selector: string): string {
   const start = css.indexOf(`${selector} {`);
