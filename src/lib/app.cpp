@@ -20,6 +20,7 @@
 #include "lib/command.h"
 #include "lib/logging.h"
 #include "platform/paths.h"
+#include "platform/script_engine.h"
 
 namespace tabrivo {
 namespace {
@@ -99,6 +100,8 @@ void setup(host::App& app) {
 }
 
 void run() {
+  // Before any thread: the web process inherits the environment this sets.
+  platform::choose_script_engine_tiers();
   logging::route_glib_records();
 
   host::Builder builder;
