@@ -18,7 +18,9 @@
 // Prints figures only. Every wait has its own time-out and the whole run is capped.
 //
 //   scripts/bench window [runs]       (takes the sandbox lock and the test environment)
-//   node bench/window.mjs [runs] [--shots DIR [--shots-only]] [--skip-idle] [--web] [--local]
+//   node bench/window.mjs [runs] [--shots DIR [--shots-only]] [--skip-idle] [--web] [--local] [--marks]
+// `--marks` also prints, per round, the page's own timeline: navigation and resource timing and
+// any performance marks the page set.
 // TABRIVO_BUILD picks the build folder (default build/); TABRIVO_BENCH_BINARY overrides the app
 // binary alone (e.g. an older build, with this build's bare window and damage watcher);
 // TABRIVO_BENCH_BASELINE adds a second app binary to the same rounds, to compare two builds.
@@ -49,6 +51,7 @@ const SHOTS = option("--shots");
 const SKIP_IDLE = flag("--skip-idle");
 const SHOTS_ONLY = flag("--shots-only");
 const LOCAL = flag("--local");
+const MARKS = flag("--marks");
 const WEB = flag("--web") && !LOCAL;
 const APP = process.env.TABRIVO_BENCH_BINARY
   ? resolve(process.env.TABRIVO_BENCH_BINARY)
@@ -352,6 +355,20 @@ async function completeAt(session) {
   return m.t;
 }
 
+/**
+ * The page's own timeline (ms after the page began): navigation and resource timing, and any
+ * performance marks the page set.
+ */
+function pageMarks(session) {
+  return session.script(`
+    const at = {};
+    const n = performance.getEntriesByType("navigation")[0];
+    if (n) Object.assign(at, { "HTML served": n.responseEnd, "DOM interactive": n.domInteractive, "DOMContentLoaded": n.domContentLoadedEventStart });
+    for (const r of performance.getEntriesByType("resource")) at[r.name.split("/").pop()] = r.responseEnd;
+    for (const m of performance.getEntriesByType("mark")) at[m.name] = m.startTime;
+    return { origin: performance.timeOrigin, at };`);
+}
+
 function cpuOf(members) {
   const out = {};
   for (const p of members) {
@@ -404,8 +421,12 @@ async function drag(session, env) {
       const centre = (e) => { const r = e.getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + Math.min(r.height / 2, 40))]; };
       return cols.map((c) => [...c.querySelectorAll("[data-issue-id]")].slice(0, 3).map(centre));`);
     if (!geometry[0]?.length) {
-      const shown = await session.script("return document.body.innerText.slice(0, 400)");
-      throw new Error(`no card to drag; the page shows: ${JSON.stringify(shown)}`);
+      const shown = await session.script(
+        "return document.body.innerText.slice(0, 400)",
+      );
+      throw new Error(
+        `no card to drag; the page shows: ${JSON.stringify(shown)}`,
+      );
     }
     const [source] = geometry[0];
     const stops = geometry
@@ -470,6 +491,7 @@ async function once(driver, appKey, { idle, drags }) {
   try {
     const complete = await app.complete();
     const shown = await damage.after(complete);
+    const marks = MARKS && app.session ? await pageMarks(app.session) : null;
     await sleep(SETTLE_MS);
     const members = family(app.pid);
     const { pss, anon } = treeMemory(members);
@@ -503,6 +525,12 @@ async function once(driver, appKey, { idle, drags }) {
       idleFrames,
       dragged,
       afterDrags,
+      marks: marks && {
+        "page start": marks.origin - app.startMs,
+        ...marks.at,
+        complete: complete - marks.origin,
+        frame: shown - marks.origin,
+      },
     };
   } finally {
     await app.close();
@@ -753,6 +781,14 @@ async function measure(driver) {
         `  round ${round + 1} ${LABEL[k].padEnd(24)} complete ${r.domComplete.toFixed(0)} ms, frame ${r.firstFrame.toFixed(0)} ms, ` +
           `PSS ${r.pssTotal.toFixed(0)} MiB (anonymous ${r.anonTotal.toFixed(0)}), CPU 10 s: ${cpuText(r.cpu10)}${d ? `; drags (task/frame ms) ${d}` : ""}`,
       );
+      if (r.marks)
+        console.log(
+          "    page marks (ms after the page began; page start after process start): " +
+            Object.entries(r.marks)
+              .sort((a, b) => a[1] - b[1])
+              .map(([name, t]) => `${name} ${t.toFixed(0)}`)
+              .join(", "),
+        );
     }
   }
   report(results);
