@@ -302,7 +302,10 @@ class WindowApp final : public Application, public App {
     WebKitWebContext* ctx =
         data != nullptr ? webkit_web_context_new_with_website_data_manager(data) : webkit_web_context_new();
     if (data != nullptr) g_object_unref(data);
-    webkit_web_context_set_cache_model(ctx, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // The smallest model keeps no resource that nothing holds: what the preload scanner fetched (the
+    // entry script, its style sheet, the runtime) was gone by the time the parser asked for it, so
+    // each was served and received twice at every start. This one keeps them.
+    webkit_web_context_set_cache_model(ctx, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
     webkit_web_context_register_uri_scheme(
         ctx, kAppScheme,
         [](WebKitURISchemeRequest* request, gpointer p) { static_cast<WindowApp*>(p)->serve_asset(request); },
