@@ -19,8 +19,8 @@
 //
 //   scripts/bench window [runs]       (takes the sandbox lock and the test environment)
 //   node bench/window.mjs [runs] [--shots DIR [--shots-only]] [--skip-idle] [--web] [--local] [--marks]
-// `--marks` also prints, per round, the page's own timeline: navigation and resource timing and
-// any performance marks the page set.
+// `--marks` also prints, per round, the page's own timeline: navigation timing and any performance
+// marks the page set.
 // TABRIVO_BUILD picks the build folder (default build/); TABRIVO_BENCH_BINARY overrides the app
 // binary alone (e.g. an older build, with this build's bare window and damage watcher);
 // TABRIVO_BENCH_BASELINE adds a second app binary to the same rounds, to compare two builds.
@@ -356,15 +356,14 @@ async function completeAt(session) {
 }
 
 /**
- * The page's own timeline (ms after the page began): navigation and resource timing, and any
- * performance marks the page set.
+ * The page's own timeline (ms after the page began): navigation timing and any performance marks
+ * the page set. (WebKit gives no resource timing for the app's own scheme.)
  */
 function pageMarks(session) {
   return session.script(`
     const at = {};
     const n = performance.getEntriesByType("navigation")[0];
     if (n) Object.assign(at, { "HTML served": n.responseEnd, "DOM interactive": n.domInteractive, "DOMContentLoaded": n.domContentLoadedEventStart });
-    for (const r of performance.getEntriesByType("resource")) at[r.name.split("/").pop()] = r.responseEnd;
     for (const m of performance.getEntriesByType("mark")) at[m.name] = m.startTime;
     return { origin: performance.timeOrigin, at };`);
 }
