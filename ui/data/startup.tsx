@@ -120,15 +120,18 @@ export class Startup {
 
 const StartupContext = createContext<Startup | null>(null);
 
-/** Every data-hook copy inside shares one start-up. */
+/** Every data-hook copy inside shares one start-up: `startup` when given, else one made with `ahead`. */
 export function StartupProvider({
   children,
   ahead,
+  startup: given,
 }: {
   children: ReactNode;
   ahead?: (settings: Settings) => EarlyRead[];
+  /** A start-up made (and perhaps begun) before the page's first render; `ahead` is then its own. */
+  startup?: Startup;
 }) {
-  const [startup] = useState(() => new Startup(ahead));
+  const [startup] = useState(() => given ?? new Startup(ahead));
   return <StartupContext.Provider value={startup}>{children}</StartupContext.Provider>;
 }
 

@@ -43,7 +43,7 @@ import type {
 
 export * from "./types";
 export { mapCommandError, failureText, NOT_CONFIGURED } from "./errors";
-export { StartupProvider, type EarlyRead } from "./startup";
+export { Startup, StartupProvider, type EarlyRead } from "./startup";
 
 export const COMMAND_SUFFIX = "_velk";
 

@@ -5,6 +5,7 @@ import { AnalyticsView } from "../analytics";
 import { BoardView } from "../board/BoardView";
 import { columnCounters, firstPageArgs, levelValue } from "../board/boardLogic";
 import {
+  Startup,
   StartupProvider,
   earlyRead,
   failureText,
@@ -85,10 +86,23 @@ function boardStartReads(settings: Settings): EarlyRead[] {
   ];
 }
 
-/** The root: every data-hook copy below shares one settings read and one client set-up. */
-export function AppShell() {
+/**
+ * The shell's start-up, begun at once: the settings read goes out while React draws the page's first
+ * frame, instead of after it.
+ */
+export function beginShellStartup(): Startup {
+  const startup = new Startup(boardStartReads);
+  void startup.begin();
+  return startup;
+}
+
+/**
+ * The root: every data-hook copy below shares one settings read and one client set-up, those of
+ * `startup` when given (see `beginShellStartup`).
+ */
+export function AppShell({ startup }: { startup?: Startup }) {
   return (
-    <StartupProvider ahead={boardStartReads}>
+    <StartupProvider ahead={boardStartReads} startup={startup}>
       <ShellScreen />
     </StartupProvider>
   );

@@ -15,7 +15,7 @@ vi.mock("../host", () => ({
   invoke: (cmd: string, args?: Record<string, unknown>) => native.current!.invoke(cmd, args),
 }));
 
-const { AppShell } = await import("./AppShell");
+const { AppShell, beginShellStartup } = await import("./AppShell");
 
 // Commands the local store or the page's own set-up answer; everything else is a Redmine request.
 const LOCAL = new Set([
@@ -119,6 +119,18 @@ describe("a configured start", () => {
     await waitFor(() =>
       expect(within(screen.getByTestId("column-todo")).getAllByTestId(/^card-\d+$/)).toHaveLength(2),
     );
+  });
+
+  it("a start-up begun before the first render has read the settings already, once", async () => {
+    const fake = boardFake();
+    native.current = fake;
+    const startup = beginShellStartup();
+    expect(fake.calls.map((c) => c.cmd)).toEqual(["get_config_velk"]);
+    render(<AppShell startup={startup} />);
+    await waitFor(() => expect(screen.getAllByTestId(/^card-\d+$/)).toHaveLength(3));
+    const cmds = fake.calls.map((c) => c.cmd);
+    expect(cmds.filter((c) => c === "get_config_velk")).toHaveLength(1);
+    expect(cmds.filter((c) => c === "setup_redmine")).toHaveLength(1);
   });
 
   it("remembers the project a second later without loading anything again", async () => {
