@@ -1,9 +1,8 @@
-import { memo, useCallback, type ReactNode } from "react";
+import { memo } from "react";
 import { ChevronLeft, ChevronRight, Loader2 } from "lucide-react";
 import { useTranslation } from "../i18n";
 import { Badge, Button, Skeleton } from "../kit";
 import type { BoardIssue, ColumnLike } from "./boardLogic";
-import { useDragState } from "./cardDrag";
 import { TaskCard, type TaskCardProps } from "./TaskCard";
 
 /** What every card of the board shares; each member must keep its identity between renders. */
@@ -66,13 +65,17 @@ export const BoardColumnView = memo(function BoardColumnView({
           {totalTasks}
         </Badge>
       </header>
-      <ColumnDropArea column={column}>
+      {/* Untinted under a dragged card: a tint repaints the whole area at each crossing. */}
+      <div
+        className="flex min-h-[200px] flex-1 flex-col gap-2 overflow-y-auto px-3 py-1"
+        data-testid="column-cards"
+      >
         {isLoading
           ? [0, 1, 2].map((i) => <Skeleton key={i} className="h-24 w-full rounded-xl" />)
           : tasks.map((task) => (
               <TaskCard key={task.id} task={task} isTimerActive={isTaskActive(task.id)} {...cardProps} />
             ))}
-      </ColumnDropArea>
+      </div>
       <footer className="flex items-center justify-between gap-2 px-3 py-2">
         <Button
           variant="ghost"
@@ -103,23 +106,3 @@ export const BoardColumnView = memo(function BoardColumnView({
     </section>
   );
 }, sameColumnProps);
-
-/**
- * The column's card area, marked while a dragged card is over it. Only this element follows the
- * drag's target: the column around it and the cards it is handed keep their renders.
- */
-function ColumnDropArea({ column, children }: { column: ColumnLike; children: ReactNode }) {
-  const isOver = useDragState(
-    useCallback((state) => state.card !== null && state.column === column.id, [column.id]),
-  );
-  return (
-    <div
-      className={
-        "flex min-h-[200px] flex-1 flex-col gap-2 overflow-y-auto px-3 py-1 " + (isOver ? "bg-primary/5" : "")
-      }
-      data-testid="column-cards"
-    >
-      {children}
-    </div>
-  );
-}

@@ -15,25 +15,23 @@ export function sameSlot(a: DragSlot | null, b: DragSlot | null): boolean {
   return a === b || (a !== null && b !== null && a.column === b.column && a.before === b.before);
 }
 
-/** The card being dragged and the column it is over, as the cards and drop areas read them. */
+/** The card being dragged, as the cards read it. */
 export interface DragState {
   card: number | null;
-  column: string | null;
 }
 
 /**
- * The drag's state outside React's: each card and column subscribes to what concerns it alone, so a
- * new target draws the one or two that change instead of every card of the board.
+ * The drag's state outside React's: each card subscribes to what concerns it alone, so picking a card
+ * up or putting it down draws that card instead of every card of the board.
  */
 export function createDragStore() {
-  let state: DragState = { card: null, column: null };
+  let state: DragState = { card: null };
   const listeners = new Set<() => void>();
   return {
     get: () => state,
-    set: (next: Partial<DragState>) => {
-      const merged = { ...state, ...next };
-      if (merged.card === state.card && merged.column === state.column) return;
-      state = merged;
+    set: (next: DragState) => {
+      if (next.card === state.card) return;
+      state = next;
       for (const listener of listeners) listener();
     },
     subscribe: (listener: () => void) => {

@@ -190,8 +190,7 @@ describe("a drag across columns", () => {
     // The dragged card and its copy; every other card stays as it was.
     expect(counts.renders.get("CardFace") ?? 0).toBeLessThanOrEqual(6);
     expect(counts.renders.get("DraggableCard") ?? 0).toBeLessThanOrEqual(4);
-    // Only the two columns whose cards changed draw again (a memo and its function count each); their
-    // drop areas alone follow the targets.
+    // Only the two columns whose cards changed draw again (a memo and its function count each).
     expect(counts.renders.get("BoardColumnView") ?? 0).toBeLessThanOrEqual(4);
   });
 });

@@ -210,7 +210,7 @@ class CardDragInput {
     const slot = slotOf(views, id);
     this.held = { id, keyboard, slot };
     onPickUp(id, keyboard);
-    this.store.set({ card: id, column: slot?.column ?? null });
+    this.store.set({ card: id });
     this.announce("drag_start", id, null);
     return true;
   }
@@ -249,7 +249,6 @@ class CardDragInput {
     // The keyboard hears of every step; the pointer, whose moves are many, of each new column.
     if (held.keyboard || column !== (held.slot?.column ?? null)) this.announce("drag_over", held.id, slot);
     held.slot = slot;
-    this.store.set({ column });
     if (slot) this.board.drag.over(slot);
   }
 
@@ -259,7 +258,7 @@ class CardDragInput {
     this.frame = 0;
     this.held = null;
     this.pointing = null;
-    this.store.set({ card: null, column: null });
+    this.store.set({ card: null });
     document.body.style.removeProperty("user-select");
     if (!held) return;
     if (how === "cancel") {
