@@ -422,7 +422,8 @@ class WindowApp final : public Application, public App {
   }
 
   void on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
-    // Only the reply is kept, never the message's script context (see page_replies.h).
+    // The message's script context is the shared one for a while (see page_replies.h).
+    replies_->saw_context(jsc_value_get_context(value));
     webkit_script_message_reply_ref(reply);
     auto deliver = [this, reply](std::string text) {
       replies_->answer(reply, std::move(text));

@@ -1,5 +1,6 @@
 #!/usr/bin/env node
-// The reply path of the real window under a slow server, run many times: a status change
+// The reply path of the real window under a slow server. First, in each window, a reply
+// that comes after a long silence. Then, run many times: a status change
 // whose request hangs past the point where WebKit lets go of the script context its
 // message came in, then one whose reply trickles in, and large issue lists behind them,
 // all replied long after their messages while the page keeps posting small ones. Every
@@ -184,6 +185,18 @@ async function runOnce({ app }, run) {
     throw new Error(`get_config_velk: ${JSON.stringify(config)}`);
 }
 
+// A reply long after its message with nothing posted since, so WebKit has let go of the
+// context the message came in and no newer message says which one is shared now.
+async function replyAlone({ app, name }) {
+  await post(app, "alone", {
+    cmd: "update_issue_velk",
+    args: { issueId: 1, issueData: { status_id: 2 } },
+  });
+  const alone = await waitForReply(app, "alone", HANG_MS + 10_000);
+  if (!alone.ok) throw new Error(`a lone late reply: ${JSON.stringify(alone)}`);
+  console.log(`  ok   a lone late reply (window ${name})`);
+}
+
 // Takes runs from the shared count until it is used up or the time is; a window that
 // fails stops (a dead window fails every later run the same way).
 async function keepRunning(w, next, t0) {
@@ -218,6 +231,7 @@ async function main() {
   try {
     // One after another: each takes the next free display.
     for (let i = 0; i < WINDOWS; i++) await openWindow(redmine);
+    await Promise.all(windows.map(replyAlone));
     console.log(
       `reply-path webdriver: ${binary}, ${WINDOWS} windows, up to ${RUNS} runs`,
     );
