@@ -64,9 +64,10 @@ function applyStartSettings(config: Settings, currentLanguage: string): void {
 }
 
 /**
- * The board's first issue page, then its columns and their counters, asked for as soon as the client
- * is set up: Redmine then answers while the shell draws itself, the board takes the replies when it
- * asks, and its first page of cards is drawn with the counters in one go.
+ * The board's first issue page, then its columns and their counters, then its option lists and the
+ * picker's projects, asked for as soon as the client is set up: Redmine then answers while the shell
+ * draws itself, the board takes the replies when it asks, and its first page of cards is drawn with
+ * the counters and the lists in one go, without waiting behind a frame of empty columns.
  */
 function boardStartReads(settings: Settings): EarlyRead[] {
   const stored = settings.last_project_id;
@@ -76,13 +77,25 @@ function boardStartReads(settings: Settings): EarlyRead[] {
     Boolean(settings.show_subtasks_in_tabrivo),
     parseNavStack(settings.last_nav_stack) ?? [],
   );
-  const counters = (columns: unknown) =>
-    columnCounters(Array.isArray(columns) ? (columns as BoardColumn[]) : [], project, level).map(({ args }) =>
-      earlyRead("get_issues", args),
-    );
+  // In the order the board itself asks, after the counters, so they stay next in Redmine's queue.
+  const lists = [
+    earlyRead("get_statuses", {}),
+    earlyRead("get_priorities", {}),
+    earlyRead("get_users", {}),
+    earlyRead("get_priority_colors", {}),
+    earlyRead("get_saved_filters", { accountId: settings.active_account_id ?? null }),
+    earlyRead("get_project_details", { projectId: project }),
+    earlyRead("get_projects", {}),
+  ];
+  const countersThenLists = (columns: unknown) => [
+    ...columnCounters(Array.isArray(columns) ? (columns as BoardColumn[]) : [], project, level).map(
+      ({ args }) => earlyRead("get_issues", args),
+    ),
+    ...lists,
+  ];
   return [
     earlyRead("get_issues", firstPageArgs(project, level)),
-    { ...earlyRead("get_columns", {}), then: counters },
+    { ...earlyRead("get_columns", {}), then: countersThenLists },
   ];
 }
 

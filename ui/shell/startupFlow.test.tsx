@@ -119,6 +119,22 @@ describe("a configured start", () => {
     await waitFor(() =>
       expect(within(screen.getByTestId("column-todo")).getAllByTestId(/^card-\d+$/)).toHaveLength(2),
     );
+    // After the counters, the board's option lists and the picker's projects, each asked for once:
+    // the board and the shell take those replies as well, so their first drawing has everything.
+    const lists = [
+      "get_statuses_velk",
+      "get_priorities_velk",
+      "get_users_velk",
+      "get_priority_colors_velk",
+      "get_saved_filters_velk",
+      "get_project_details_velk",
+      "get_projects_velk",
+    ];
+    const afterCounters = 4 + COLUMNS.length;
+    expect(cmds.slice(afterCounters, afterCounters + lists.length)).toEqual(lists);
+    const allCmds = fake.calls.map((c) => c.cmd);
+    for (const list of lists) expect(allCmds.filter((c) => c === list)).toHaveLength(1);
+    expect(fake.calls.find((c) => c.cmd === "get_project_details_velk")?.args).toEqual({ projectId: "2" });
   });
 
   it("a start-up begun before the first render has read the settings already, once", async () => {
