@@ -103,8 +103,9 @@ void PageReplies::on_context(WebKitWebView* view, GAsyncResult* result) {
     if (error != nullptr) g_error_free(error);
     return;
   }
-  saw_context(jsc_value_get_context(probe));
-  hand_over(jsc_value_get_context(probe));
+  JSCContext* current = jsc_value_get_context(probe);
+  saw_context(current);
+  hand_over(current);
   g_object_unref(probe);
 }
 
