@@ -3,9 +3,30 @@
 #include <brotli/decode.h>
 
 #include <array>
+#include <cctype>
 #include <utility>
 
+#include "base/text.h"
+
 namespace tabrivo::host {
+
+std::optional<std::string> with_page_policy(std::string_view html) {
+  for (std::size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
+    const std::string_view rest = html.substr(at);
+    if (!ascii_istarts_with(rest, "<head") || rest.size() < 6 ||
+        (rest[5] != '>' && !std::isspace(static_cast<unsigned char>(rest[5]))))
+      continue;
+    const std::size_t end = html.find('>', at);
+    if (end == std::string_view::npos) return std::nullopt;
+    std::string page(html.substr(0, end + 1));
+    page += R"(<meta http-equiv="Content-Security-Policy" content=")";
+    page += kContentSecurityPolicy;  // holds no double quote
+    page += R"(">)";
+    page += html.substr(end + 1);
+    return page;
+  }
+  return std::nullopt;
+}
 
 std::string_view mime_type_for(std::string_view path) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kTypes{{

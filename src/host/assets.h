@@ -19,6 +19,11 @@ inline constexpr const char* kContentSecurityPolicy =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
     "connect-src 'self'; object-src 'none'; base-uri 'self'; form-action 'none'; frame-ancestors 'none'";
 
+// `html` with the policy above as its first element in <head>, for a page loaded as text rather
+// than served (a meta element cannot say frame-ancestors, which only matters to a framed page).
+// Nothing when it has no <head> to put it in.
+std::optional<std::string> with_page_policy(std::string_view html);
+
 struct Asset {
   std::string bytes;
   std::string_view mime_type;  // with "; charset=utf-8" for text

@@ -403,11 +403,26 @@ class WindowApp final : public Application, public App {
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     platform_.set_parent(win);
 
-    webkit_web_view_load_uri(view_, app_url(config.url).c_str());
+    load_start_page(config.url);
     gtk_widget_show_all(window_);
     if (config.visible && config.focus) gtk_window_present(win);
     if (!config.visible) gtk_widget_hide(window_);
     return true;
+  }
+
+  // The first page goes in with the load itself: served through the scheme, it reached the page
+  // 40-70 ms after it was handed over, while the window was busy with its first drawing. Its
+  // scripts, styles and images still come through the scheme.
+  void load_start_page(const std::string& page) {
+    const std::string url = app_url(page);
+    auto asset = context_->assets.get(std::string_view(url).substr(std::string_view(kAppOrigin).size()));
+    if (asset && asset->has_value() && (*asset)->mime_type.starts_with("text/html")) {
+      if (auto html = with_page_policy((*asset)->bytes)) {
+        webkit_web_view_load_html(view_, html->c_str(), url.c_str());
+        return;
+      }
+    }
+    webkit_web_view_load_uri(view_, url.c_str());
   }
 
   void serve_asset(WebKitURISchemeRequest* request) {

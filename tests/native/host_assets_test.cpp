@@ -70,5 +70,27 @@ TEST(HostAssets, ContentTypeByExtension) {
   }
 }
 
+TEST(HostAssets, APageLoadedAsTextCarriesThePolicyFirstInItsHead) {
+  const std::string meta = std::string(R"(<meta http-equiv="Content-Security-Policy" content=")") +
+                           kContentSecurityPolicy + R"(">)";
+  struct Case {
+    std::string_view html;
+    std::optional<std::string> want;
+  };
+  for (const Case& c : {
+           Case{"<!doctype html><html><head><title>T</title></head></html>",
+                "<!doctype html><html><head>" + meta + "<title>T</title></head></html>"},
+           Case{"<!DOCTYPE html>\n<HEAD lang=\"es\">x", "<!DOCTYPE html>\n<HEAD lang=\"es\">" + meta + "x"},
+           // A <header> is no head, and the doctype stays first (a page without it draws in quirks mode).
+           Case{"<!doctype html><header></header><head>", "<!doctype html><header></header><head>" + meta},
+           Case{"<!doctype html><body>no head</body>", std::nullopt},
+           Case{"<!doctype html><head", std::nullopt},
+           Case{"", std::nullopt},
+       }) {
+    EXPECT_EQ(with_page_policy(c.html), c.want) << c.html;
+  }
+  EXPECT_EQ(std::string_view(kContentSecurityPolicy).find('"'), std::string_view::npos);
+}
+
 }  // namespace
 }  // namespace tabrivo::host

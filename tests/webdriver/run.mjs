@@ -92,6 +92,23 @@ async function main() {
     expectEqual(moduleType, "text/javascript; charset=utf-8", "script type");
   });
 
+  await check("the page runs under the content policy, and again after a reload", async () => {
+    const inlineRuns = () =>
+      app.script(`const s = document.createElement("script");
+        s.textContent = "window.inlineRan = true";
+        document.head.append(s);
+        return window.inlineRan === true;`);
+    expectEqual(await inlineRuns(), false, "inline script at start");
+    await app.script("window.beforeReload = true; location.reload()");
+    await until("the reloaded page", async () =>
+      app.script(
+        'return !window.beforeReload && document.readyState === "complete" && !!document.getElementById("root")',
+      ),
+    );
+    expectEqual(await app.get("/url"), "tabrivo://localhost/index.html", "URL after the reload");
+    expectEqual(await inlineRuns(), false, "inline script after the reload");
+  });
+
   await check("an own command replies through the bridge", async () => {
     const reply = await app.bridge({ cmd: "get_config_velk", args: {} });
     if (!reply.ok || typeof reply.ok !== "object" || !("language" in reply.ok)) {
