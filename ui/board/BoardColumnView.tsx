@@ -11,6 +11,8 @@ export type CardSharedProps = Omit<TaskCardProps, "task" | "isTimerActive" | "is
 export interface BoardColumnViewProps {
   column: ColumnLike;
   tasks: BoardIssue[];
+  /** Draw only the first this many cards (null: all). */
+  cardLimit: number | null;
   totalTasks: number | "?";
   cardProps: CardSharedProps;
   isTaskActive: (taskId: number) => boolean;
@@ -37,6 +39,7 @@ export function sameColumnProps(a: BoardColumnViewProps, b: BoardColumnViewProps
 export const BoardColumnView = memo(function BoardColumnView({
   column,
   tasks,
+  cardLimit,
   totalTasks,
   cardProps,
   isTaskActive,
@@ -72,7 +75,7 @@ export const BoardColumnView = memo(function BoardColumnView({
       >
         {isLoading
           ? [0, 1, 2].map((i) => <Skeleton key={i} className="h-24 w-full rounded-xl" />)
-          : tasks.map((task) => (
+          : (cardLimit === null ? tasks : tasks.slice(0, cardLimit)).map((task) => (
               <TaskCard key={task.id} task={task} isTimerActive={isTaskActive(task.id)} {...cardProps} />
             ))}
       </div>

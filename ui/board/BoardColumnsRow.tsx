@@ -10,11 +10,12 @@ import { CardTextsContext, TaskCard, cardTexts } from "./TaskCard";
 import type { BoardDrag } from "./useBoardDrag";
 import { useCardDragInput } from "./useCardDragInput";
 import type { useColumnPages } from "./useColumnPages";
+import { useFirstScreen } from "./useFirstScreen";
 import { useKeepCardFocus } from "./useKeepCardFocus";
 
 export interface BoardColumnsRowProps {
   views: ColumnView<EditingColumn>[];
-  /** Every column holds its cards and counter (a marker for the benchmarks). */
+  /** Every column holds its cards and counter. */
   complete: boolean;
   drag: BoardDrag;
   pages: Pick<ReturnType<typeof useColumnPages>, "onNextPage" | "onPrevPage" | "loadingMoreStatus">;
@@ -44,6 +45,7 @@ export function BoardColumnsRow({
   statuses,
   priorityColors,
 }: BoardColumnsRowProps) {
+  const cardLimit = useFirstScreen(complete);
   const noteDragStart = useKeepCardFocus(rowRef);
   const { store, onPointerDown, onKeyDown, setCopy, setLive } = useCardDragInput(
     rowRef,
@@ -64,7 +66,9 @@ export function BoardColumnsRow({
             ref={rowRef}
             className="flex h-full snap-x snap-mandatory gap-4 overflow-x-auto scrollbar-hide md:snap-none"
             data-testid="board-columns"
+            // Markers for the benchmarks: every column shows its first screenful; every card is drawn.
             data-board-complete={complete ? "" : undefined}
+            data-board-all={complete && cardLimit === null ? "" : undefined}
             onPointerDown={onPointerDown}
             onKeyDown={onKeyDown}
           >
@@ -73,6 +77,7 @@ export function BoardColumnsRow({
                 key={view.column.id}
                 column={view.column}
                 tasks={view.tasks}
+                cardLimit={cardLimit}
                 totalTasks={view.total}
                 isLoading={showPlaceholders}
                 currentPage={view.page}

@@ -7,6 +7,7 @@ import { toast } from "../kit";
 import { baseSettings, installDomShims } from "../shell/testing/fakeNative";
 import type { BoardViewProps } from "./BoardView";
 import { BARE_ISSUE } from "./boardLogic";
+import { cardsPerScreen } from "./useFirstScreen";
 
 type Args = Record<string, unknown>;
 interface Held {
@@ -173,6 +174,38 @@ describe("BoardView", () => {
     await waitFor(() =>
       expect(JSON.parse(localStorage.getItem("task_order_1_null")!)).toEqual([1, 3, 5, 4, 2]),
     );
+  });
+
+  it("draws a screenful per column first and the rest once that frame is painted", async () => {
+    const frames: FrameRequestCallback[] = [];
+    vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => frames.push(callback));
+    const fake = boardNative();
+    fake.issues = Array.from({ length: 30 }, (_, i) => issue(100 - i, i < 20 ? 1 : 2));
+    fake.columns = [column("todo", 1), column("doing", 2)];
+    const { container } = renderBoard(fake);
+    const row = () => container.querySelector<HTMLElement>("[data-testid=board-columns]")!;
+    const screenful = cardsPerScreen(window.innerHeight);
+    expect(screenful).toBeLessThan(20);
+    await waitFor(() => expect(row().dataset.boardComplete).toBe(""));
+    expect(cardIds("todo")).toEqual(Array.from({ length: screenful }, (_, i) => 100 - i));
+    expect(cardIds("doing")).toHaveLength(screenful);
+    expect(countOf("todo")).toBe("20");
+    expect(row().dataset.boardAll).toBeUndefined();
+    // The frame that draws the screenful, then the task that follows it.
+    act(() => frames.forEach((frame) => frame(performance.now())));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    expect(cardIds("todo")).toHaveLength(20);
+    expect(cardIds("doing")).toHaveLength(10);
+    expect(row().dataset.boardAll).toBe("");
+  });
+
+  it.each([
+    [900, 9],
+    [768, 8],
+    [50, 1],
+    [0, 1],
+  ])("a %i px window draws %i cards per column first", (windowHeight, cards) => {
+    expect(cardsPerScreen(windowHeight)).toBe(cards);
   });
 
   it("fetches a next page only when the held issues do not fill it", async () => {

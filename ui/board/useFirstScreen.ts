@@ -1,0 +1,32 @@
+import { useEffect, useState } from "react";
+
+/** A little under the shortest card with its gap, so a screenful is never short of a card. */
+export const SHORTEST_CARD_PX = 100;
+
+/** Cards a column can show at once: no column is taller than the window. */
+export function cardsPerScreen(windowHeight: number): number {
+  return Math.max(1, Math.ceil(windowHeight / SHORTEST_CARD_PX));
+}
+
+/**
+ * How many cards each column draws now: a screenful until the board's first complete page has been on
+ * screen for a frame, then all of them (null). The cards below the fold would only make that first
+ * frame wait; they follow right after it, before anyone can scroll to them.
+ */
+export function useFirstScreen(complete: boolean): number | null {
+  const [perColumn] = useState(() => cardsPerScreen(window.innerHeight));
+  const [shown, setShown] = useState(false);
+  useEffect(() => {
+    if (!complete || shown) return;
+    // The next frame draws the screenful; the rest is rendered once that frame is painted.
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => setShown(true), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [complete, shown]);
+  return shown ? null : perColumn;
+}
