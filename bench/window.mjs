@@ -2,8 +2,10 @@
 // The real window as users see it, against a bare WebKitGTK window measured in the same
 // interleaved run (bench/window/bare_window.cpp: one static page, nothing else):
 //   - configured cold start: process start → the board marks every column complete in the DOM
-//     (`data-board-complete`) → the first X damage after that, i.e. the first frame on screen that
-//     can show it (bench/window/damage_watch.c watches the root window);
+//     (`data-board-complete`: each shows its counter and the screenful of cards it has room for) →
+//     the first X damage after the rendering update that follows, i.e. the first frame on screen
+//     that can show it (bench/window/damage_watch.c watches the root window); and the same for
+//     `data-board-all`, once the rest of the first pages' cards are drawn below the fold;
 //   - PSS of the whole process tree (UI, web, network processes) 3 s after that frame, and its
 //     anonymous part, again after the drags;
 //   - CPU seconds of each process in the first 10 s after start, and over 60 s of an idle board;
@@ -328,15 +330,33 @@ async function open(driver, app) {
   };
 }
 
-/** Wall-clock ms at which the page set its complete marker (observed as it happens). */
+/**
+ * Wall-clock ms at which the page set its complete marker (observed as it happens), and from when its
+ * frame counts: the next animation frame, i.e. the rendering update that draws it (a frame sent just
+ * before the marker must not count as its frame). The board's second marker, every card drawn, is
+ * observed the same way and kept in the page for later.
+ */
 function markerTime(session) {
   return session.asyncScript(
     `const done = arguments[arguments.length - 1];
      const wall = () => performance.timeOrigin + performance.now();
-     const seen = () => document.querySelector("[data-board-complete]");
-     if (seen()) { const v = seen().getAttribute("data-board-complete"); done({ t: v ? Number(v) : wall(), late: !v }); return; }
-     new MutationObserver((_, o) => { if (seen()) { o.disconnect(); done({ t: wall(), late: false }); } })
-       .observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ["data-board-complete"] });`,
+     const watch = (name, then) => {
+       const seen = () => document.querySelector("[" + name + "]");
+       const found = () => { const t = wall(); requestAnimationFrame(() => then({ t, from: wall(), late: false })); };
+       if (seen()) { found(); return; }
+       new MutationObserver((_, o) => { if (seen()) { o.disconnect(); found(); } })
+         .observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: [name] });
+     };
+     const marker = document.querySelector("[data-board-complete]");
+     if (marker) {
+       const v = marker.getAttribute("data-board-complete");
+       done({ t: v ? Number(v) : wall(), from: v ? Number(v) : wall(), late: !v });
+       return;
+     }
+     watch("data-board-complete", (m) => {
+       watch("data-board-all", (all) => { window.__benchAll = all; });
+       done(m);
+     });`,
     [],
     60_000,
   );
@@ -352,7 +372,19 @@ async function completeAt(session) {
   );
   if (m.late)
     throw new Error("the page was complete before the observer was in place");
-  return m.t;
+  return m;
+}
+
+/**
+ * When the board held every card of its first pages (after its first screenful), as `markerTime`;
+ * null from a build that draws them all at once and has no such marker.
+ */
+function allCardsAt(session) {
+  return until(
+    "every card drawn",
+    () => session.script("return window.__benchAll ?? null;"),
+    5_000,
+  ).catch(() => null);
 }
 
 /**
@@ -488,8 +520,13 @@ async function once(driver, appKey, { idle, drags }) {
   const damage = await watchDamage(driver.env);
   const app = await launch(driver, appKey);
   try {
-    const complete = await app.complete();
-    const shown = await damage.after(complete);
+    const mark = await app.complete();
+    const complete = typeof mark === "number" ? mark : mark.t;
+    const shown = await damage.after(
+      typeof mark === "number" ? mark : mark.from,
+    );
+    const all = isApp(appKey) ? await allCardsAt(app.session) : null;
+    const allShown = all && (await damage.after(all.from));
     const marks = MARKS && app.session ? await pageMarks(app.session) : null;
     await sleep(SETTLE_MS);
     const members = family(app.pid);
@@ -515,6 +552,7 @@ async function once(driver, appKey, { idle, drags }) {
     return {
       domComplete: complete - app.startMs,
       firstFrame: shown - app.startMs,
+      allFrame: isApp(appKey) ? (all ? allShown : shown) - app.startMs : null,
       pss,
       pssTotal: sum(pss),
       anon,
@@ -559,14 +597,24 @@ function report(results) {
   console.log(
     "\n== figures (ms after process start; ratios to the bare window of the same round) ==",
   );
-  for (const [field, what] of [
-    ["domComplete", "complete in the DOM (bare: load event)"],
+  for (const [field, what, floorField = field] of [
+    [
+      "domComplete",
+      "complete in the DOM: every column shows its first screenful (bare: load event)",
+    ],
     ["firstFrame", "first frame on screen after it"],
+    [
+      "allFrame",
+      "first frame after every card of the first pages is drawn too",
+      "firstFrame",
+    ],
   ]) {
     console.log(`${what}:`);
-    for (const k of keys) {
+    for (const k of keys.filter((k) => results[k][0][field] != null)) {
       const xs = results[k].map((r) => r[field]);
-      const ratios = results[k].map((r, i) => r[field] / floor(r, i, field));
+      const ratios = results[k].map(
+        (r, i) => r[field] / floor(r, i, floorField),
+      );
       console.log(
         `  ${LABEL[k].padEnd(24)} ${spread(xs, 0, " ms")}; × bare ${spread(ratios, 2)}`,
       );
@@ -777,7 +825,7 @@ async function measure(driver) {
         .map((x) => `${x.task.toFixed(0)}/${x.frame.toFixed(0)}`)
         .join(" ");
       console.log(
-        `  round ${round + 1} ${LABEL[k].padEnd(24)} complete ${r.domComplete.toFixed(0)} ms, frame ${r.firstFrame.toFixed(0)} ms, ` +
+        `  round ${round + 1} ${LABEL[k].padEnd(24)} complete ${r.domComplete.toFixed(0)} ms, frame ${r.firstFrame.toFixed(0)} ms, ${r.allFrame != null ? `every card ${r.allFrame.toFixed(0)} ms, ` : ""}` +
           `PSS ${r.pssTotal.toFixed(0)} MiB (anonymous ${r.anonTotal.toFixed(0)}), CPU 10 s: ${cpuText(r.cpu10)}${d ? `; drags (task/frame ms) ${d}` : ""}`,
       );
       if (r.marks)
