@@ -789,7 +789,7 @@ try {
       await configure(theme);
       const damage = await watchDamage(driver.env);
       const s = await open(driver, APPS.tabrivo);
-      await damage.after(await completeAt(s));
+      await damage.after((await completeAt(s)).from);
       // Long enough for the shell's own loads and transitions to end.
       await sleep(3 * SETTLE_MS);
       const file = join(SHOTS, `board-${theme}.png`);
