@@ -45,7 +45,7 @@ export function BoardColumnsRow({
   statuses,
   priorityColors,
 }: BoardColumnsRowProps) {
-  const cardLimit = useFirstScreen(complete);
+  const cardLimit = useFirstScreen(views.some((view) => view.tasks.length > 0));
   const noteDragStart = useKeepCardFocus(rowRef);
   const { store, onPointerDown, onKeyDown, setCopy, setLive } = useCardDragInput(
     rowRef,

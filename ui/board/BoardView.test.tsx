@@ -199,6 +199,23 @@ describe("BoardView", () => {
     expect(row().dataset.boardAll).toBe("");
   });
 
+  it("draws every card after that frame even when a column's counter never comes", async () => {
+    const fake = boardNative();
+    fake.issues = Array.from({ length: 20 }, (_, i) => issue(100 - i, 1));
+    fake.columns = [column("todo", 1)];
+    fake.hold.add("get_issues_velk");
+    renderBoard(fake);
+    // The board's list is answered; the column's counter request stays unanswered.
+    const list = await waitFor(() => {
+      const held = fake.held.find((h) => h.args.statusId === undefined);
+      expect(held).toBeDefined();
+      return held!;
+    });
+    list.reply.resolve(fake.answer("get_issues_velk", list.args));
+    await waitFor(() => expect(cardIds("todo")).toHaveLength(20));
+    expect(countOf("todo")).toBe("?");
+  });
+
   it.each([
     [900, 9],
     [768, 8],

@@ -9,15 +9,16 @@ export function cardsPerScreen(windowHeight: number): number {
 }
 
 /**
- * How many cards each column draws now: a screenful until the board's first complete page has been on
- * screen for a frame, then all of them (null). The cards below the fold would only make that first
- * frame wait; they follow right after it, before anyone can scroll to them.
+ * How many cards each column draws now: a screenful until the board's first cards have been on screen
+ * for a frame, then all of them (null). The cards below the fold would only make that first frame wait;
+ * they follow right after it, before anyone can scroll to them. `drawn`: some column shows cards (not
+ * whether the counters came: a counter that fails must not keep the cards out).
  */
-export function useFirstScreen(complete: boolean): number | null {
+export function useFirstScreen(drawn: boolean): number | null {
   const [perColumn] = useState(() => cardsPerScreen(window.innerHeight));
   const [shown, setShown] = useState(false);
   useEffect(() => {
-    if (!complete || shown) return;
+    if (!drawn || shown) return;
     // The next frame draws the screenful; the rest is rendered once that frame is painted.
     let timer: ReturnType<typeof setTimeout> | undefined;
     const frame = requestAnimationFrame(() => {
@@ -27,6 +28,6 @@ export function useFirstScreen(complete: boolean): number | null {
       cancelAnimationFrame(frame);
       clearTimeout(timer);
     };
-  }, [complete, shown]);
+  }, [drawn, shown]);
   return shown ? null : perColumn;
 }
