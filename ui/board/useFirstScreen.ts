@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 
 /** A little under the shortest card with its gap, so a screenful is never short of a card. */
-export const SHORTEST_CARD_PX = 100;
+const SHORTEST_CARD_PX = 100;
 
 /** Cards a column can show at once: no column is taller than the window. */
 export function cardsPerScreen(windowHeight: number): number {
@@ -15,7 +15,6 @@ export function cardsPerScreen(windowHeight: number): number {
  * whether the counters came: a counter that fails must not keep the cards out).
  */
 export function useFirstScreen(drawn: boolean): number | null {
-  const [perColumn] = useState(() => cardsPerScreen(window.innerHeight));
   const [shown, setShown] = useState(false);
   useEffect(() => {
     if (!drawn || shown) return;
@@ -29,5 +28,5 @@ export function useFirstScreen(drawn: boolean): number | null {
       clearTimeout(timer);
     };
   }, [drawn, shown]);
-  return shown ? null : perColumn;
+  return shown ? null : cardsPerScreen(window.innerHeight);
 }
