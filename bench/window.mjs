@@ -260,7 +260,11 @@ async function launch(driver, appKey) {
     return {
       pid: w.browserPid,
       startMs: w.startMs,
-      complete: w.complete,
+      // Its frame counts from the mark itself.
+      complete: async () => {
+        const t = await w.complete();
+        return { t, from: t };
+      },
       close: w.close,
     };
   }
@@ -521,10 +525,8 @@ async function once(driver, appKey, { idle, drags }) {
   const app = await launch(driver, appKey);
   try {
     const mark = await app.complete();
-    const complete = typeof mark === "number" ? mark : mark.t;
-    const shown = await damage.after(
-      typeof mark === "number" ? mark : mark.from,
-    );
+    const complete = mark.t;
+    const shown = await damage.after(mark.from);
     const all = isApp(appKey) ? await allCardsAt(app.session) : null;
     const allShown = all && (await damage.after(all.from));
     const marks = MARKS && app.session ? await pageMarks(app.session) : null;
